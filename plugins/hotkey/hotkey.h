@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace pictarra::plugins {
+
+// A physical key, identified by its USB HID usage code (page 7 in the upper 16 bits).
+struct PhysicalKey
+{
+    std::uint32_t usage = 0;
+    friend bool operator==(PhysicalKey, PhysicalKey) = default;
+};
+
+// Modifier kinds, as stored in the settings file by name.
+enum class HotKeyModifier { alt, capsLock, control, fn, meta, shift };
+
+enum class HotKeyScope { system };
+
+// A shortcut handed to the global-hotkey plugin.
+struct HotKey
+{
+    QString identifier;
+    PhysicalKey key;
+    std::vector<HotKeyModifier> modifiers;
+    HotKeyScope scope = HotKeyScope::system;
+};
+
+// System-wide shortcuts; the handler runs on the UI thread each time the combination is pressed.
+class GlobalHotKey
+{
+public:
+    virtual ~GlobalHotKey() = default;
+    virtual void unregisterAll() = 0;
+    // Throws std::runtime_error when the platform refuses the registration.
+    virtual void registerHotKey(const HotKey &hotKey,
+                                std::function<void(const HotKey &)> keyDownHandler)
+        = 0;
+};
+
+// Asks the display server directly whether this process could take a combination right now.
+class HotKeyProbe
+{
+public:
+    virtual ~HotKeyProbe() = default;
+    virtual bool isFree(const HotKey &hotKey) = 0;
+};
+
+} // namespace pictarra::plugins

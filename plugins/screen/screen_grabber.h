@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <optional>
+
+namespace pictarra::plugins {
+
+// A rectangle of the virtual desktop in physical pixels; left/top may be negative.
+struct ScreenRect
+{
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+    friend bool operator==(const ScreenRect &, const ScreenRect &) = default;
+};
+
+// Raw access to the screen's pixels and monitor layout, in physical pixels.
+class ScreenGrabber
+{
+public:
+    virtual ~ScreenGrabber() = default;
+    virtual bool ensureAccess() = 0;
+    // The whole monitor (not the work area) holding the pointer; none when unreadable.
+    virtual std::optional<ScreenRect> monitorRectAtCursor() = 0;
+    // Size of the primary screen, for grabs without a rectangle.
+    virtual QSize primaryScreenSize() = 0;
+    // Copies `area` of the root window. The result is Format_RGB32 (row 0 on top); the padding
+    // byte may be anything. None when the server refuses the request.
+    virtual std::optional<QImage> grab(const QRect &area) = 0;
+};
+
+} // namespace pictarra::plugins

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs everything Pictarra needs to build, run and test on Debian 12.
+# Safe to run again; works as root or through sudo. Only Debian's archive and npm are used.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
+
+packages=(
+    # toolchain
+    build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev git
+    # Qt 6.4 and coroutines
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins qt6-image-formats-plugins
+    libqt6svg6 libqt6opengl6-dev libgl-dev qcoro-qt6-dev
+    # X11
+    libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-keysyms1-dev
+    libxcb-shape0-dev libxcb-xtest0-dev libxcb-icccm4-dev libxkbcommon-dev
+    # tests and benchmarks
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    # test desktop
+    xvfb x11-xserver-utils x11-utils x11-apps xdotool xclip imagemagick openbox trayer
+    dbus dbus-bin dbus-x11 xterm procps fonts-dejavu-core
+)
+# fonts come from npm; use the machine's Node.js when it has one
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    "${SUDO[@]}" apt-get update -qq
+    "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Fonts come from the npm registry (see package.json); installed into the source tree's node_modules.
+if [ ! -d "$here/node_modules/@fontsource/urbanist" ] || [ ! -d "$here/node_modules/@fontsource/material-icons-round" ] \
+   || [ ! -d "$here/node_modules/@fontsource/outfit" ]; then
+    (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
+fi

@@ -1,0 +1,54 @@
+#include "app/app.h"
+
+#include "app/home_state.h"
+#include "app/services/capture_service.h"
+#include "app/services/settings_service.h"
+#include "app/services/tray_service.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/theme_mode.h"
+#include "plugins/assets/asset_path.h"
+
+#include <QVBoxLayout>
+
+namespace pictarra::app {
+
+FramewellApp::FramewellApp(plugins::Platform platform, engine::BinaryMessenger *messenger,
+                           QWidget *parent)
+    : QWidget(parent)
+    , m_platform(platform)
+    , m_trayService(std::make_unique<TrayService>(
+          *platform.tray, plugins::assetPath(QStringLiteral("assets/images/tray_icon.png"))))
+    , m_captureService(std::make_unique<CaptureService>(*platform.screenGrabber))
+{
+    setWindowTitle(QStringLiteral("Pictarra"));
+    setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    connect(&themeMode(), &ThemeModeHolder::changed, this, [this] { applyTheme(); });
+    applyTheme();
+    m_home = new FramewellHomeState(
+        {
+            .platform = platform,
+            .settingsService = &settingsService(),
+            .trayService = m_trayService.get(),
+            .captureService = m_captureService.get(),
+            .messenger = messenger,
+            .exitProcess = {},
+            .trimWorkingSet = {},
+        },
+        this);
+    layout->addWidget(m_home);
+}
+
+FramewellApp::~FramewellApp()
+{
+    // The controller unregisters from the services before they go.
+    delete m_home;
+}
+
+void FramewellApp::applyTheme()
+{
+    setPalette(paletteFor(themeMode().value(), m_platform.appearance->platformBrightness()));
+}
+
+} // namespace pictarra::app

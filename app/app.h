@@ -1,0 +1,38 @@
+#pragma once
+
+#include "plugins/platform.h"
+
+#include <QWidget>
+#include <memory>
+
+namespace pictarra::engine {
+class BinaryMessenger;
+}
+
+namespace pictarra::app {
+
+class CaptureService;
+class FramewellHomeState;
+class TrayService;
+
+// The application's root: the theme in force around the one home controller.
+class FramewellApp : public QWidget
+{
+    Q_OBJECT
+public:
+    FramewellApp(plugins::Platform platform, engine::BinaryMessenger *messenger,
+                 QWidget *parent = nullptr);
+    ~FramewellApp() override;
+
+    FramewellHomeState *home() const { return m_home; }
+
+private:
+    void applyTheme();
+
+    plugins::Platform m_platform;
+    std::unique_ptr<TrayService> m_trayService;
+    std::unique_ptr<CaptureService> m_captureService;
+    FramewellHomeState *m_home = nullptr;
+};
+
+} // namespace pictarra::app

@@ -1,0 +1,206 @@
+// What the home controller hands each screen: inputs, and callbacks into its operations.
+#include "app/home_state.h"
+
+#include "app/models/hotkey_preset.h"
+#include "app/recording_available.h"
+#include "app/screens/about_screen.h"
+#include "app/screens/help_screen.h"
+#include "app/screens/home_screen.h"
+#include "app/screens/mac_preferences_screen.h"
+#include "app/screens/profile_screen.h"
+#include "app/screens/quick_overlay_screen.h"
+#include "app/screens/quickclip_capture_screen.h"
+#include "app/screens/recording_screen.h"
+#include "app/screens/settings_screen.h"
+
+#include <QLayout>
+
+namespace pictarra::app {
+
+namespace {
+
+// Builds a screen of type S and remembers how to hand it fresh inputs on later rebuilds.
+template<class S>
+S *makeScreen(typename S::Inputs inputs, typename S::Actions actions,
+              std::function<typename S::Inputs()> inputsNow, std::function<void()> &updater)
+{
+    auto *screen = new S(std::move(inputs), std::move(actions));
+    updater = [screen = QPointer<S>(screen), inputsNow = std::move(inputsNow)] {
+        if (screen)
+            screen->update(inputsNow());
+    };
+    return screen;
+}
+
+std::optional<QString> bindingLabel(const std::optional<HotKeyBinding> &binding)
+{
+    if (!binding)
+        return std::nullopt;
+    return binding->label();
+}
+
+} // namespace
+
+void FramewellHomeState::rebuild()
+{
+    const qint64 imageKey = m_fields.capturedImage ? m_fields.capturedImage->cacheKey() : 0;
+    if (m_screen && m_screenView == m_fields.view && m_screenImageKey == imageKey) {
+        if (m_updateScreen)
+            m_updateScreen();
+    } else {
+        // Screens are replaced after the current event: a callback of the old screen may be
+        // running right now.
+        if (m_screen) {
+            m_screen->hide();
+            m_screen->deleteLater();
+        }
+        m_screenView = m_fields.view;
+        m_screenImageKey = imageKey;
+        m_screen = buildScreen();
+        m_screen->setParent(this);
+        layout()->addWidget(m_screen);
+        m_screen->show();
+        if (m_fields.windowShown)
+            m_screen->setFocus(Qt::OtherFocusReason);
+    }
+    m_screen->setAnimationsEnabled(m_fields.windowShown);
+}
+
+Screen *FramewellHomeState::buildScreen()
+{
+    QPointer self(this);
+    // Callbacks hold the controller weakly: a screen may outlive it by one event.
+    auto call = [self](auto fn) {
+        return [self, fn](auto &&...args) {
+            if (self)
+                fn(*self, std::forward<decltype(args)>(args)...);
+        };
+    };
+    const HomeFields &f = m_fields;
+
+    switch (f.view) {
+    case View::home: {
+        auto inputs = [self] {
+            return HomeScreen::Inputs { resolveHotKeyLabel(self->m_fields.settings),
+                                        self->m_fields.hotKeyActive };
+        };
+        HomeScreen::Actions actions {
+            .capture = call([](FramewellHomeState &s) { s.captureRegion(); }),
+            .changeShortcut = call([](FramewellHomeState &s) { s.openSettings(); }),
+            .about = call([](FramewellHomeState &s) { s.switchView(View::about); }),
+            .profile = call([](FramewellHomeState &s) { s.switchView(View::profile); }),
+            .quit = call([](FramewellHomeState &s) { s.quit(); }),
+            .minimizeToTray = call([](FramewellHomeState &s) { s.minimizeToTray(); }),
+            .record = {},
+        };
+        return makeScreen<HomeScreen>(inputs(), std::move(actions), inputs, m_updateScreen);
+    }
+    case View::settings: {
+        auto inputs = [self] {
+            return SettingsScreen::Inputs { self->m_fields.settings, recordingAvailable };
+        };
+        SettingsScreen::Actions actions {
+            .save = call([](FramewellHomeState &s, const AppSettings &settings) {
+                s.saveSettings(settings);
+            }),
+            .themePreview = call([](FramewellHomeState &s, ThemeMode mode) { s.applyTheme(mode); }),
+            .back = call([](FramewellHomeState &s) {
+                s.applyTheme(s.m_fields.settings.themeMode());
+                s.openWindow(View::home);
+            }),
+        };
+        return makeScreen<SettingsScreen>(inputs(), std::move(actions), inputs, m_updateScreen);
+    }
+    case View::preferences: {
+        auto inputs = [self] { return MacPreferencesScreen::Inputs { self->m_fields.settings }; };
+        MacPreferencesScreen::Actions actions {
+            .save = call([](FramewellHomeState &s, const AppSettings &settings) {
+                s.saveSettings(settings);
+            }),
+            .back = call([](FramewellHomeState &s) { s.openWindow(View::home); }),
+        };
+        return makeScreen<MacPreferencesScreen>(inputs(), std::move(actions), inputs,
+                                                m_updateScreen);
+    }
+    case View::capture: {
+        auto inputs = [self] {
+            return QuickclipCaptureScreen::Inputs { self->m_fields.capturedImage,
+                                                    self->m_fields.settings.recording() };
+        };
+        QuickclipCaptureScreen::Actions actions {
+            .close = call([](FramewellHomeState &s) { s.closeCapture(); }),
+            // Recording an area comes with the recording flow, offered only in record mode.
+            .recordArea = {},
+            .recordingSettingsChanged = call([](FramewellHomeState &s,
+                                                const RecordingSettings &recording) {
+                s.saveRecordingSettings(recording);
+            }),
+        };
+        return makeScreen<QuickclipCaptureScreen>(inputs(), std::move(actions), inputs,
+                                                  m_updateScreen);
+    }
+    case View::overlay: {
+        auto inputs = [self] {
+            const RecordingSettings &recording = self->m_fields.settings.recording();
+            return QuickOverlayScreen::Inputs { self->m_fields.capturedImage, recording,
+                                                bindingLabel(recording.overlayHotKey()),
+                                                bindingLabel(recording.recordHotKey()) };
+        };
+        QuickOverlayScreen::Actions actions {
+            .screenshot = call([](FramewellHomeState &s) { s.captureRegion(); }),
+            .recordFullScreen = call([](FramewellHomeState &s) { s.closeCapture(); }),
+            .recordArea = call([](FramewellHomeState &s) { s.closeCapture(); }),
+            .openRecordingsFolder = call([](FramewellHomeState &s) { s.closeCapture(); }),
+            .recordingSettings = call([](FramewellHomeState &s) {
+                s.openSettings(QStringLiteral("recording"));
+            }),
+            .recordingSettingsChanged = call([](FramewellHomeState &s,
+                                                const RecordingSettings &recording) {
+                s.saveRecordingSettings(recording);
+            }),
+            .close = call([](FramewellHomeState &s) { s.closeCapture(); }),
+        };
+        return makeScreen<QuickOverlayScreen>(inputs(), std::move(actions), inputs,
+                                              m_updateScreen);
+    }
+    case View::recording: {
+        auto inputs = [self] {
+            return RecordingScreen::Inputs { self->m_fields.recordRect,
+                                             self->m_fields.settings.recording() };
+        };
+        return makeScreen<RecordingScreen>(inputs(), {}, inputs, m_updateScreen);
+    }
+    case View::about: {
+        AboutScreen::Actions actions { .back = call([](FramewellHomeState &s) {
+            s.switchView(View::home);
+        }) };
+        return makeScreen<AboutScreen>({}, std::move(actions), [] { return AboutScreen::Inputs {}; },
+                                       m_updateScreen);
+    }
+    case View::help: {
+        auto inputs = [self] {
+            return HelpScreen::Inputs { resolveHotKeyLabel(self->m_fields.settings) };
+        };
+        HelpScreen::Actions actions { .back = call([](FramewellHomeState &s) {
+            s.switchView(View::home);
+        }) };
+        return makeScreen<HelpScreen>(inputs(), std::move(actions), inputs, m_updateScreen);
+    }
+    case View::profile: {
+        auto inputs = [self] {
+            return ProfileScreen::Inputs { self->m_fields.settings.displayName() };
+        };
+        ProfileScreen::Actions actions {
+            .rename = call([](FramewellHomeState &s, const QString &name) {
+                s.renameProfile(name);
+            }),
+            .back = call([](FramewellHomeState &s) { s.switchView(View::home); }),
+        };
+        return makeScreen<ProfileScreen>(inputs(), std::move(actions), inputs, m_updateScreen);
+    }
+    }
+    (void)f;
+    return nullptr;
+}
+
+} // namespace pictarra::app

@@ -1,0 +1,283 @@
+#include "app/home_state.h"
+
+#include "app/screens/screen.h"
+#include "app/services/memory_trim.h"
+#include "app/services/settings_service.h"
+#include "app/services/tray_service.h"
+#include "app/theme/theme_mode.h"
+#include "engine/method_channel.h"
+
+#include <QCoreApplication>
+#include <QVBoxLayout>
+
+namespace pictarra::app {
+
+namespace {
+
+QSizeF windowSizeFor(View view)
+{
+    switch (view) {
+    case View::preferences: return { 460, 250 };
+    case View::settings: return { 720, 640 };
+    default: return { 480, 460 };
+    }
+}
+
+} // namespace
+
+FramewellHomeState::FramewellHomeState(Dependencies deps, QWidget *parent)
+    : QWidget(parent)
+    , m_deps(std::move(deps))
+{
+    if (!m_deps.exitProcess)
+        m_deps.exitProcess = [](int code) { QCoreApplication::exit(code); };
+    if (!m_deps.trimWorkingSet)
+        m_deps.trimWorkingSet = [] { app::trimWorkingSet(); };
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_trimTimer.setSingleShot(true);
+    m_trimTimer.setInterval(std::chrono::seconds(2));
+    connect(&m_trimTimer, &QTimer::timeout, this, [this] {
+        if (!m_fields.windowShown)
+            m_deps.trimWorkingSet();
+    });
+    initState();
+}
+
+FramewellHomeState::~FramewellHomeState()
+{
+    dispose();
+}
+
+void FramewellHomeState::initState()
+{
+    windowManager().addListener(this);
+    m_deps.platform.tray->addListener(this);
+    m_deps.platform.appearance->setChangeHandler([self = QPointer(this)] {
+        if (self)
+            self->didChangePlatformBrightness();
+    });
+    if (m_deps.messenger) {
+        m_instanceChannel = std::make_unique<engine::MethodChannel>(*m_deps.messenger,
+                                                                    "pictarra/instance");
+        m_instanceChannel->setMethodCallHandler(
+            [this](const engine::MethodCall &call, engine::MethodChannel::Reply reply) {
+                onInstanceCall(call, reply);
+            },
+            this);
+    }
+    rebuild();
+    // Started, not awaited: its steps run from the event loop.
+    bootstrap();
+}
+
+QCoro::Task<> FramewellHomeState::bootstrap()
+{
+    QPointer self(this);
+    windowManager().setPreventClose(true);
+    m_fields.settings = m_deps.settingsService->load();
+    applyTheme(m_fields.settings.themeMode());
+    m_deps.trayService->init({
+        .about = [self] { if (self) self->openWindow(View::about); },
+        .capture = [self] { if (self) self->captureRegion(); },
+        .exit = [self] { if (self) self->quit(); },
+        .help = [self] { if (self) self->openWindow(View::help); },
+        .options = [self] { if (self) self->openWindow(View::settings); },
+        .signIn = [self] { if (self) self->showSignInComingSoon(); },
+    });
+    const bool registered = registerHotKey();
+    hideWindow();
+    // Without a tray on the desktop the icon would be the only way in: show the home window
+    // instead of leaving an invisible program.
+    if (!m_deps.platform.tray->isAvailable())
+        openWindow(View::home);
+    if (!registered)
+        co_await warnHotKeyUnavailable();
+}
+
+void FramewellHomeState::applyTheme(ThemeMode mode)
+{
+    themeMode().setValue(mode);
+    plugins::Brightness brightness = plugins::Brightness::light;
+    switch (mode) {
+    case ThemeMode::dark: brightness = plugins::Brightness::dark; break;
+    case ThemeMode::light: brightness = plugins::Brightness::light; break;
+    case ThemeMode::system:
+        brightness = m_deps.platform.appearance->platformBrightness();
+        break;
+    }
+    windowManager().setBrightness(brightness);
+}
+
+void FramewellHomeState::didChangePlatformBrightness()
+{
+    if (themeMode().value() == ThemeMode::system) {
+        applyTheme(ThemeMode::system);
+        themeMode().platformChanged();
+    }
+}
+
+void FramewellHomeState::openWindow(View view)
+{
+    if (m_fields.view == View::recording)
+        return;
+    if (m_fields.view == View::capture || m_fields.view == View::overlay
+        || m_fields.overlayPrewarmed) {
+        restoreNormalWindowChrome();
+        m_fields.overlayPrewarmed = false;
+    }
+    m_fields.view = view;
+    discardCapture();
+    rebuild();
+    windowManager().setSize(windowSizeFor(view));
+    windowManager().centerOnCursorScreen();
+    windowManager().setSkipTaskbar(false);
+    showWindow();
+    windowManager().focus();
+}
+
+void FramewellHomeState::showWindow()
+{
+    m_fields.windowShown = true;
+    rebuild();
+    windowManager().show();
+}
+
+void FramewellHomeState::hideWindow()
+{
+    m_fields.windowShown = false;
+    rebuild();
+    windowManager().hide();
+    scheduleTrim();
+}
+
+void FramewellHomeState::scheduleTrim()
+{
+    m_trimTimer.stop();
+    m_trimTimer.start();
+}
+
+void FramewellHomeState::minimizeToTray()
+{
+    windowManager().setSkipTaskbar(true);
+    hideWindow();
+    prewarmOverlay();
+}
+
+void FramewellHomeState::restoreNormalWindowChrome()
+{
+    try {
+        windowManager().setFullScreen(false);
+        windowManager().setTitleBarStyle(plugins::TitleBarStyle::normal, true);
+    } catch (...) {
+    }
+}
+
+void FramewellHomeState::onWindowClose()
+{
+    if (m_fields.view == View::recording)
+        return;
+    discardCapture();
+    m_fields.view = View::home;
+    rebuild();
+    restoreNormalWindowChrome();
+    windowManager().setSkipTaskbar(true);
+    hideWindow();
+}
+
+QCoro::Task<> FramewellHomeState::quit()
+{
+    // A running recording is stopped by its screen before the process ends; recording screens
+    // exist only in builds with recording.
+    m_deps.exitProcess(0);
+    co_return;
+}
+
+void FramewellHomeState::openSettings(std::optional<QString> tab)
+{
+    m_fields.settingsTab = std::move(tab);
+    openWindow(View::settings);
+}
+
+void FramewellHomeState::onInstanceCall(const engine::MethodCall &call,
+                                        const std::function<void(engine::MethodResult)> &reply)
+{
+    if (call.method == "activate") {
+        if (m_fields.windowShown)
+            windowManager().focus();
+        else
+            openWindow(View::home);
+    }
+    if (reply)
+        reply(engine::MethodResult::success());
+}
+
+QCoro::Task<> FramewellHomeState::showSignInComingSoon()
+{
+    QPointer self(this);
+    openWindow(View::profile);
+    // The sign-in notice arrives with the designed profile screen.
+    co_return;
+}
+
+void FramewellHomeState::renameProfile(const QString &displayName)
+{
+    m_fields.settings = m_fields.settings.copyWith({ .displayName = displayName });
+    rebuild();
+    m_deps.settingsService->save(m_fields.settings);
+}
+
+QCoro::Task<> FramewellHomeState::saveSettings(AppSettings settings)
+{
+    QPointer self(this);
+    m_fields.settings = std::move(settings);
+    rebuild();
+    applyTheme(m_fields.settings.themeMode());
+    m_deps.settingsService->save(m_fields.settings);
+    if (!registerHotKey())
+        co_await warnHotKeyUnavailable();
+}
+
+void FramewellHomeState::saveRecordingSettings(RecordingSettings recording)
+{
+    m_fields.settings = m_fields.settings.copyWith({ .recording = std::move(recording) });
+    rebuild();
+    m_deps.settingsService->save(m_fields.settings);
+}
+
+void FramewellHomeState::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    windowManager().removeListener(this);
+    m_deps.platform.tray->removeListener(this);
+    m_deps.platform.appearance->setChangeHandler({});
+    m_trimTimer.stop();
+    m_deps.platform.hotKey->unregisterAll();
+}
+
+void FramewellHomeState::switchView(View view)
+{
+    m_fields.view = view;
+    rebuild();
+}
+
+void FramewellHomeState::onTrayIconMouseDown()
+{
+    captureFromTray();
+}
+
+void FramewellHomeState::onTrayIconRightMouseDown()
+{
+    m_deps.trayService->showMenu();
+}
+
+void FramewellHomeState::onTrayMenuItemClick(const plugins::TrayMenuItem &item)
+{
+    m_deps.trayService->handleMenuClick(item);
+}
+
+} // namespace pictarra::app

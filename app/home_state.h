@@ -1,0 +1,142 @@
+#pragma once
+
+#include "app/models/app_settings.h"
+#include "app/view.h"
+#include "plugins/platform.h"
+
+#include <QCoroTask>
+#include <QImage>
+#include <QPointer>
+#include <QRectF>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pictarra::engine {
+class BinaryMessenger;
+class MethodChannel;
+struct MethodCall;
+struct MethodResult;
+} // namespace pictarra::engine
+
+namespace pictarra::app {
+
+class CaptureService;
+class Screen;
+class SettingsService;
+class TrayService;
+
+// Everything the controller decides on; read by tests, written only by the controller.
+struct HomeFields
+{
+    std::optional<QImage> capturedImage;
+    bool capturing = false;
+    bool recordMode = false;
+    std::optional<QRectF> recordRect;
+    std::optional<QString> settingsTab;
+    int recordingScreenKey = 0;
+    bool windowShown = false;
+    View view = View::home;
+    AppSettings settings = AppSettings::defaults();
+    bool overlayPrewarmed = false;
+    std::optional<plugins::ScreenRect> coverRect;
+    bool hotKeyActive = true;
+    QStringList unavailableHotKeys;
+};
+
+// The home controller: owns the single window, its view and window state, the settings in
+// force, and wires the tray, the global shortcut and every screen to its operations.
+class FramewellHomeState : public QWidget,
+                           private plugins::WindowListener,
+                           private plugins::TrayListener
+{
+    Q_OBJECT
+public:
+    struct Dependencies
+    {
+        plugins::Platform platform;
+        SettingsService *settingsService = nullptr;
+        TrayService *trayService = nullptr;
+        CaptureService *captureService = nullptr;
+        // Carries "pictarra/instance"; none in tests that do not need it.
+        engine::BinaryMessenger *messenger = nullptr;
+        // Ends the process; tests observe it instead.
+        std::function<void(int exitCode)> exitProcess;
+        std::function<void()> trimWorkingSet;
+    };
+
+    explicit FramewellHomeState(Dependencies deps, QWidget *parent = nullptr);
+    ~FramewellHomeState() override;
+
+    const HomeFields &fields() const { return m_fields; }
+    Screen *currentScreen() const { return m_screen; }
+
+    // Start-up and window states.
+    QCoro::Task<> bootstrap();
+    void applyTheme(ThemeMode mode);
+    void didChangePlatformBrightness();
+    void openWindow(View view);
+    void showWindow();
+    void hideWindow();
+    void scheduleTrim();
+    void minimizeToTray();
+    void restoreNormalWindowChrome();
+    void onWindowClose() override;
+    QCoro::Task<> quit();
+    void openSettings(std::optional<QString> tab = std::nullopt);
+    void onInstanceCall(const engine::MethodCall &call,
+                        const std::function<void(engine::MethodResult)> &reply);
+    QCoro::Task<> showSignInComingSoon();
+    void renameProfile(const QString &displayName);
+    QCoro::Task<> saveSettings(AppSettings settings);
+    void saveRecordingSettings(RecordingSettings recording);
+    void dispose();
+
+    // Capture flow.
+    QCoro::Task<> captureRegion(bool overlay = false, bool record = false);
+    void coverScreen();
+    QCoro::Task<> captureFromTray();
+    void closeCapture();
+    void discardCapture();
+    void prewarmOverlay();
+
+    // Global shortcut.
+    bool isHotKeyFree(const plugins::HotKey &hotKey);
+    bool registerHotKey();
+    QCoro::Task<> warnHotKeyUnavailable();
+    static QString unavailableText(const QStringList &labels);
+
+private:
+    // Tray events.
+    void onTrayIconMouseDown() override;
+    void onTrayIconRightMouseDown() override;
+    void onTrayMenuItemClick(const plugins::TrayMenuItem &item) override;
+
+    void initState();
+    // Rebuilds the current screen from the fields: a fresh screen for a new view or a new
+    // capture, otherwise the same screen updated with fresh inputs.
+    void rebuild();
+    Screen *buildScreen();
+    void updateScreenInputs();
+    void switchView(View view);
+
+    plugins::WindowManager &windowManager() const { return *m_deps.platform.windowManager; }
+
+    friend struct HomeStateTestAccess;
+
+    Dependencies m_deps;
+    HomeFields m_fields;
+    QTimer m_trimTimer;
+    std::unique_ptr<engine::MethodChannel> m_instanceChannel;
+    bool m_disposed = false;
+
+    QPointer<Screen> m_screen;
+    View m_screenView = View::home;
+    qint64 m_screenImageKey = 0;
+    std::function<void()> m_updateScreen;
+};
+
+} // namespace pictarra::app

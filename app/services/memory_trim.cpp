@@ -1,0 +1,14 @@
+#include "app/services/memory_trim.h"
+
+#include <QPixmapCache>
+#include <malloc.h>
+
+namespace pictarra::app {
+
+void trimWorkingSet()
+{
+    QPixmapCache::clear();
+    malloc_trim(0);
+}
+
+} // namespace pictarra::app

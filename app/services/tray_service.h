@@ -1,0 +1,52 @@
+#pragma once
+
+#include "plugins/hotkey/hotkey.h"
+#include "plugins/tray/tray.h"
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace pictarra::app {
+
+// The tray icon, its tooltip and its menu; menu clicks run the actions the controller hands over.
+class TrayService
+{
+public:
+    using Action = std::function<void()>;
+    struct Actions
+    {
+        Action about;
+        Action capture;
+        Action exit;
+        Action help;
+        Action options;
+        Action signIn;
+    };
+
+    TrayService(plugins::Tray &tray, QString iconPath);
+
+    void init(Actions actions);
+    void setTooltip(const QString &text);
+    void showMenu();
+    void handleMenuClick(const plugins::TrayMenuItem &item);
+    // The menu shows no shortcut text, so the hint changes nothing.
+    void setShortcutHint(const std::optional<plugins::HotKey> &hotKey);
+
+    // The menu as built, with the ids the tray gave each item.
+    const std::vector<plugins::TrayMenuItem> &menu() const { return m_menu; }
+
+    static std::vector<plugins::TrayMenuItem> menuLayout();
+
+private:
+    void setNormalIcon();
+    void applyMenu();
+
+    plugins::Tray &m_tray;
+    QString m_iconPath;
+    std::map<QString, Action> m_actions;
+    std::vector<plugins::TrayMenuItem> m_menu;
+};
+
+} // namespace pictarra::app

@@ -1,0 +1,283 @@
+#pragma once
+
+// Fakes of the platform plugins for controller tests: they record what the controller asks for
+// and let a test raise the desktop's events.
+#include "plugins/platform.h"
+
+#include <QImage>
+#include <QStringList>
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace pictarra::testing {
+
+using namespace pictarra::plugins;
+
+class FakeWindowManager : public WindowManager
+{
+public:
+    std::vector<WindowListener *> listeners;
+    bool ready = false;
+    Options options;
+    bool preventClose = false;
+    bool visible = false;
+    bool skipTaskbar = true;
+    bool fullScreen = false;
+    TitleBarStyle titleBarStyle = TitleBarStyle::normal;
+    bool windowButtonsVisible = true;
+    QSizeF size;
+    QRectF lastBounds;
+    int setBoundsCount = 0;
+    int centerCount = 0;
+    int focusCount = 0;
+    int showCount = 0;
+    std::optional<Brightness> brightness;
+    double ratio = 1.0;
+    // How many visibility queries still report the window after a hide (the server lags).
+    int hideLag = 0;
+    int visibilityQueries = 0;
+    int pendingLag = 0;
+    QStringList log;
+
+    void addListener(WindowListener *l) override { listeners.push_back(l); }
+    void removeListener(WindowListener *l) override
+    {
+        listeners.erase(std::remove(listeners.begin(), listeners.end(), l), listeners.end());
+    }
+    void waitUntilReadyToShow(const Options &o) override
+    {
+        ready = true;
+        options = o;
+    }
+    void setPreventClose(bool p) override { preventClose = p; }
+    void show() override
+    {
+        visible = true;
+        pendingLag = 0;
+        ++showCount;
+        log << QStringLiteral("show");
+    }
+    void hide() override
+    {
+        visible = false;
+        pendingLag = hideLag;
+        log << QStringLiteral("hide");
+    }
+    void focus() override
+    {
+        ++focusCount;
+        log << QStringLiteral("focus");
+    }
+    bool isVisible() override
+    {
+        ++visibilityQueries;
+        if (!visible && pendingLag > 0) {
+            --pendingLag;
+            return true;
+        }
+        return visible;
+    }
+    void setSkipTaskbar(bool s) override { skipTaskbar = s; }
+    void setFullScreen(bool f) override
+    {
+        fullScreen = f;
+        log << (f ? QStringLiteral("fullscreen") : QStringLiteral("leave-fullscreen"));
+    }
+    bool isFullScreen() override { return fullScreen; }
+    void setTitleBarStyle(TitleBarStyle s, bool buttons) override
+    {
+        titleBarStyle = s;
+        windowButtonsVisible = buttons;
+    }
+    void setSize(const QSizeF &s) override { size = s; }
+    void setBounds(const QRectF &b) override
+    {
+        lastBounds = b;
+        ++setBoundsCount;
+        log << QStringLiteral("bounds");
+    }
+    QRectF bounds() override { return lastBounds; }
+    void centerOnCursorScreen() override { ++centerCount; }
+    void setBrightness(Brightness b) override { brightness = b; }
+    void setAlwaysOnTop(bool) override {}
+    void setBackgroundColor(const QColor &) override {}
+    double devicePixelRatio() override { return ratio; }
+
+    void requestClose()
+    {
+        for (auto *l : listeners)
+            l->onWindowClose();
+    }
+};
+
+class FakeTray : public Tray
+{
+public:
+    std::vector<TrayListener *> listeners;
+    bool available = true;
+    QString icon;
+    QString toolTip;
+    std::vector<TrayMenuItem> menu;
+    int popUps = 0;
+
+    void addListener(TrayListener *l) override { listeners.push_back(l); }
+    void removeListener(TrayListener *l) override
+    {
+        listeners.erase(std::remove(listeners.begin(), listeners.end(), l), listeners.end());
+    }
+    bool isAvailable() override { return available; }
+    void setIcon(const QString &path) override { icon = path; }
+    void setToolTip(const QString &t) override { toolTip = t; }
+    std::vector<TrayMenuItem> setContextMenu(const std::vector<TrayMenuItem> &items) override
+    {
+        menu = items;
+        for (std::size_t i = 0; i < menu.size(); ++i)
+            menu[i].id = int(i) + 1;
+        return menu;
+    }
+    void popUpContextMenu() override { ++popUps; }
+    void destroy() override {}
+
+    void leftClick()
+    {
+        for (auto *l : listeners)
+            l->onTrayIconMouseDown();
+    }
+    void rightClick()
+    {
+        for (auto *l : listeners)
+            l->onTrayIconRightMouseDown();
+    }
+    void clickItem(const QString &key)
+    {
+        for (const auto &item : menu) {
+            if (item.key == key) {
+                // The desktop names the item only by its id.
+                TrayMenuItem clicked;
+                clicked.id = item.id;
+                for (auto *l : listeners)
+                    l->onTrayMenuItemClick(clicked);
+            }
+        }
+    }
+};
+
+class FakeHotKey : public GlobalHotKey, public HotKeyProbe
+{
+public:
+    struct Registration
+    {
+        HotKey hotKey;
+        std::function<void(const HotKey &)> handler;
+    };
+    std::vector<Registration> registered;
+    int unregisterAllCount = 0;
+    bool taken = false;
+    int probes = 0;
+
+    void unregisterAll() override
+    {
+        ++unregisterAllCount;
+        registered.clear();
+    }
+    void registerHotKey(const HotKey &hotKey, std::function<void(const HotKey &)> h) override
+    {
+        registered.push_back({ hotKey, std::move(h) });
+    }
+    bool isFree(const HotKey &) override
+    {
+        ++probes;
+        return !taken;
+    }
+    void press()
+    {
+        auto copy = registered;
+        for (auto &r : copy)
+            r.handler(r.hotKey);
+    }
+};
+
+class FakeGrabber : public ScreenGrabber
+{
+public:
+    bool access = true;
+    std::optional<ScreenRect> monitor = ScreenRect { 0, 0, 1920, 1080 };
+    bool fail = false;
+    std::vector<QRect> grabs;
+    // Whether the window was visible at the moment of each grab.
+    std::vector<bool> windowVisibleAtGrab;
+    FakeWindowManager *windowManager = nullptr;
+
+    bool ensureAccess() override { return access; }
+    std::optional<ScreenRect> monitorRectAtCursor() override { return monitor; }
+    QSize primaryScreenSize() override { return { 1920, 1080 }; }
+    std::optional<QImage> grab(const QRect &area) override
+    {
+        grabs.push_back(area);
+        if (windowManager)
+            windowVisibleAtGrab.push_back(windowManager->visible);
+        if (fail)
+            return std::nullopt;
+        QImage image(area.size(), QImage::Format_RGB32);
+        image.fill(QColor(10, 20, 30));
+        return image;
+    }
+};
+
+class FakeAppearance : public Appearance
+{
+public:
+    Brightness brightness = Brightness::light;
+    std::function<void()> handler;
+    Brightness platformBrightness() override { return brightness; }
+    void setChangeHandler(std::function<void()> h) override { handler = std::move(h); }
+    void change(Brightness b)
+    {
+        brightness = b;
+        if (handler)
+            handler();
+    }
+};
+
+class FakeClipboard : public Clipboard
+{
+public:
+    void writePng(const QByteArray &) override {}
+    void writeText(const QString &) override {}
+};
+
+class FakeUrlLauncher : public UrlLauncher
+{
+public:
+    bool launch(const QUrl &) override { return true; }
+};
+
+struct FakePlatform
+{
+    FakeWindowManager windowManager;
+    FakeTray tray;
+    FakeHotKey hotKey;
+    FakeGrabber grabber;
+    FakeAppearance appearance;
+    FakeClipboard clipboard;
+    FakeUrlLauncher urlLauncher;
+
+    FakePlatform() { grabber.windowManager = &windowManager; }
+
+    Platform platform()
+    {
+        Platform p;
+        p.windowManager = &windowManager;
+        p.tray = &tray;
+        p.hotKey = &hotKey;
+        p.hotKeyProbe = &hotKey;
+        p.screenGrabber = &grabber;
+        p.clipboard = &clipboard;
+        p.urlLauncher = &urlLauncher;
+        p.appearance = &appearance;
+        return p;
+    }
+};
+
+} // namespace pictarra::testing

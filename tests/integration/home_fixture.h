@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/home_state.h"
+#include "app/services/capture_service.h"
+#include "app/services/settings_service.h"
+#include "app/services/tray_service.h"
+#include "integration/fake_platform.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace pictarra::app {
+// Lets tests put the controller into states that only later features reach.
+struct HomeStateTestAccess
+{
+    static HomeFields &fields(FramewellHomeState &s) { return s.m_fields; }
+};
+} // namespace pictarra::app
+
+namespace pictarra::testing {
+
+// A controller on fakes of the desktop, with the settings file in a private folder.
+class HomeFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(configDir.isValid());
+        qputenv("XDG_CONFIG_HOME", configDir.path().toUtf8());
+        qunsetenv("APPDATA");
+    }
+
+    void TearDown() override { delete home; }
+
+    void writeSettings(const QByteArray &json)
+    {
+        settingsService.settingsFilePath();
+        QFile file(settingsService.settingsFilePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(json);
+    }
+
+    // Builds the controller and lets its start-up run.
+    void start()
+    {
+        home = new app::FramewellHomeState({
+            .platform = fake.platform(),
+            .settingsService = &settingsService,
+            .trayService = &trayService,
+            .captureService = &captureService,
+            .messenger = nullptr,
+            .exitProcess = [this](int code) { exitCodes.push_back(code); },
+            .trimWorkingSet = [this] { ++trims; },
+        });
+        settle();
+    }
+
+    // Runs the event loop until the controller is idle (timers of the flow included).
+    static void settle(int ms = 0)
+    {
+        QCoreApplication::processEvents();
+        if (ms > 0)
+            QTest::qWait(ms);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    template<class Pred>
+    static bool waitFor(Pred pred, int timeoutMs = 3000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!pred()) {
+            if (timer.elapsed() > timeoutMs)
+                return false;
+            QTest::qWait(5);
+        }
+        return true;
+    }
+
+    const app::HomeFields &f() const { return home->fields(); }
+    app::HomeFields &mutableFields() { return app::HomeStateTestAccess::fields(*home); }
+
+    QTemporaryDir configDir;
+    FakePlatform fake;
+    app::SettingsService settingsService;
+    app::TrayService trayService { fake.tray, QStringLiteral("tray_icon.png") };
+    app::CaptureService captureService { fake.grabber };
+    app::FramewellHomeState *home = nullptr;
+    std::vector<int> exitCodes;
+    int trims = 0;
+};
+
+} // namespace pictarra::testing

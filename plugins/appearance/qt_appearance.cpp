@@ -1,0 +1,129 @@
+#include "plugins/appearance/qt_appearance.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace pictarra::plugins {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kGroup = QStringLiteral("org.freedesktop.appearance");
+const QString kKey = QStringLiteral("color-scheme");
+
+// Start-up waits for the portal at most this long; a portal that is still starting is then
+// picked up through SettingChanged or the next read.
+constexpr int kPortalTimeoutMs = 400;
+
+// Read wraps the value in one more variant than ReadOne; unwrap whatever arrives.
+std::optional<uint> unwrapScheme(QVariant value)
+{
+    for (int depth = 0; depth < 3 && value.canConvert<QDBusVariant>()
+                        && value.metaType() == QMetaType::fromType<QDBusVariant>();
+         ++depth) {
+        value = value.value<QDBusVariant>().variant();
+    }
+    bool ok = false;
+    const uint scheme = value.toUInt(&ok);
+    return ok ? std::optional<uint>(scheme) : std::nullopt;
+}
+
+std::optional<uint> callPortal(const QString &method)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+    call << kGroup << kKey;
+    const QDBusMessage reply
+        = QDBusConnection::sessionBus().call(call, QDBus::Block, kPortalTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return unwrapScheme(reply.arguments().first());
+}
+
+Brightness paletteBrightness()
+{
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    return window.lightness() < 128 ? Brightness::dark : Brightness::light;
+}
+
+} // namespace
+
+std::optional<Brightness> brightnessFromColorScheme(uint colorScheme)
+{
+    switch (colorScheme) {
+    case 1:
+        return Brightness::dark;
+    case 2:
+        return Brightness::light;
+    default:
+        return std::nullopt;
+    }
+}
+
+QtAppearance::QtAppearance()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                    SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    }
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
+}
+
+void QtAppearance::readPortal()
+{
+    m_portalRead = true;
+    if (!QDBusConnection::sessionBus().isConnected())
+        return;
+    m_colorScheme = callPortal(QStringLiteral("ReadOne"));
+    if (!m_colorScheme)
+        m_colorScheme = callPortal(QStringLiteral("Read"));
+}
+
+Brightness QtAppearance::platformBrightness()
+{
+    if (!m_portalRead)
+        readPortal();
+    if (m_colorScheme) {
+        if (auto brightness = brightnessFromColorScheme(*m_colorScheme))
+            return *brightness;
+    }
+    return paletteBrightness();
+}
+
+void QtAppearance::setChangeHandler(std::function<void()> handler)
+{
+    m_handler = std::move(handler);
+}
+
+void QtAppearance::onSettingChanged(const QString &group, const QString &key,
+                                    const QDBusVariant &value)
+{
+    if (group != kGroup || key != kKey)
+        return;
+    const std::optional<uint> scheme = unwrapScheme(value.variant());
+    if (!scheme || scheme == m_colorScheme)
+        return;
+    m_portalRead = true;
+    m_colorScheme = scheme;
+    if (m_handler)
+        m_handler();
+}
+
+bool QtAppearance::eventFilter(QObject *watched, QEvent *event)
+{
+    // The palette only decides while the portal has no preference.
+    if (watched == QCoreApplication::instance()
+        && event->type() == QEvent::ApplicationPaletteChange && m_handler
+        && !(m_colorScheme && brightnessFromColorScheme(*m_colorScheme))) {
+        m_handler();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace pictarra::plugins

@@ -1,0 +1,65 @@
+#include "plugins/file_selector/qt_file_selector.h"
+
+#include <QCoroSignal>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <QPointer>
+
+namespace pictarra::plugins {
+
+namespace {
+
+QCoro::Task<std::optional<QString>> run(QFileDialog *dialog)
+{
+    // The parent window owns the dialog and may take it down while we wait.
+    QPointer<QFileDialog> guard(dialog);
+    dialog->open();
+    const int result = co_await qCoro(dialog, &QFileDialog::finished);
+    if (!guard)
+        co_return std::nullopt;
+    guard->deleteLater();
+    const QStringList files = guard->selectedFiles();
+    if (result != QDialog::Accepted || files.isEmpty() || files.first().isEmpty())
+        co_return std::nullopt;
+    co_return files.first();
+}
+
+} // namespace
+
+QtFileSelector::QtFileSelector(QWidget *parent)
+    : m_parent(parent)
+{
+}
+
+QCoro::Task<std::optional<QString>> QtFileSelector::saveFile(QString suggestedName)
+{
+    auto *dialog = new QFileDialog(m_parent.data());
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    if (QFileInfo(suggestedName).isRelative()) {
+        const QString pictures
+            = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (!pictures.isEmpty())
+            dialog->setDirectory(pictures);
+    }
+    if (suggestedName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        dialog->setNameFilter(QStringLiteral("PNG image (*.png)"));
+        dialog->setDefaultSuffix(QStringLiteral("png"));
+    }
+    dialog->selectFile(suggestedName);
+    co_return co_await run(dialog);
+}
+
+QCoro::Task<std::optional<QString>> QtFileSelector::pickFolder(std::optional<QString> start)
+{
+    auto *dialog = new QFileDialog(m_parent.data());
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    if (start && !start->isEmpty())
+        dialog->setDirectory(*start);
+    co_return co_await run(dialog);
+}
+
+} // namespace pictarra::plugins

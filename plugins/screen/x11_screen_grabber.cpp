@@ -1,0 +1,253 @@
+#include "plugins/screen/x11_screen_grabber.h"
+
+#include "plugins/x11/xcb_util.h"
+
+#include <xcb/randr.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace pictarra::plugins {
+
+namespace {
+
+// The server's pixel layout we copy straight into Format_RGB32: 32 bits per pixel, least
+// significant byte first (B, G, R, pad).
+constexpr int kBytesPerPixel = 4;
+
+bool fitsProtocol(const QRect &area)
+{
+    constexpr int lo = std::numeric_limits<int16_t>::min();
+    constexpr int hi = std::numeric_limits<int16_t>::max();
+    constexpr int maxSize = std::numeric_limits<uint16_t>::max();
+    return area.x() >= lo && area.x() <= hi && area.y() >= lo && area.y() <= hi
+        && area.width() >= 1 && area.height() >= 1 && area.width() <= maxSize
+        && area.height() <= maxSize;
+}
+
+QImage copyPixels(const uint8_t *data, size_t length, const QRect &area)
+{
+    const size_t rowBytes = size_t(area.width()) * kBytesPerPixel;
+    if (length < rowBytes * size_t(area.height()))
+        return {};
+    QImage image(area.width(), area.height(), QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    for (int y = 0; y < area.height(); ++y)
+        std::memcpy(image.scanLine(y), data + size_t(y) * rowBytes, rowBytes);
+    return image;
+}
+
+} // namespace
+
+// One System V segment attached to the server; marked for removal as soon as both sides hold
+// it, so that nothing is left behind even if the process dies.
+class X11ScreenGrabber::SharedMemory
+{
+public:
+    static std::unique_ptr<SharedMemory> create(xcb_connection_t *c, size_t size)
+    {
+        const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+        if (id < 0)
+            return nullptr;
+        void *address = shmat(id, nullptr, 0);
+        if (address == reinterpret_cast<void *>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            return nullptr;
+        }
+        std::unique_ptr<SharedMemory> shm(new SharedMemory(c, address, size));
+        shm->m_segment = xcb_generate_id(c);
+        const bool attached = x11::succeeded(c, xcb_shm_attach_checked(c, shm->m_segment, id, 0));
+        shmctl(id, IPC_RMID, nullptr);
+        if (!attached) {
+            shm->m_segment = 0;
+            return nullptr;
+        }
+        return shm;
+    }
+
+    ~SharedMemory()
+    {
+        // The server drops the segment with the connection; only detach while Qt's is alive.
+        if (m_segment && x11::connection() == m_connection) {
+            xcb_shm_detach(m_connection, m_segment);
+            xcb_flush(m_connection);
+        }
+        shmdt(m_address);
+    }
+
+    xcb_shm_seg_t segment() const { return m_segment; }
+    const uint8_t *data() const { return static_cast<const uint8_t *>(m_address); }
+    size_t size() const { return m_size; }
+
+private:
+    SharedMemory(xcb_connection_t *c, void *address, size_t size)
+        : m_connection(c)
+        , m_address(address)
+        , m_size(size)
+    {
+    }
+
+    xcb_connection_t *m_connection;
+    void *m_address;
+    size_t m_size;
+    xcb_shm_seg_t m_segment = 0;
+};
+
+X11ScreenGrabber::X11ScreenGrabber()
+    : m_connection(x11::connection())
+    , m_root(x11::rootWindow(m_connection))
+{
+}
+
+X11ScreenGrabber::~X11ScreenGrabber() = default;
+
+bool X11ScreenGrabber::ensureAccess()
+{
+    return m_connection && !xcb_connection_has_error(m_connection);
+}
+
+std::optional<ScreenRect> X11ScreenGrabber::monitorRectAtCursor()
+{
+    if (!ensureAccess())
+        return std::nullopt;
+    x11::Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr));
+    if (!pointer || !pointer->same_screen)
+        return std::nullopt;
+
+    if (!m_randrChecked) {
+        m_randrChecked = true;
+        x11::Reply<xcb_randr_query_version_reply_t> version(xcb_randr_query_version_reply(
+            m_connection, xcb_randr_query_version(m_connection, 1, 5), nullptr));
+        m_hasMonitors = version
+            && (version->major_version > 1
+                || (version->major_version == 1 && version->minor_version >= 5));
+    }
+    if (!m_hasMonitors)
+        return std::nullopt;
+
+    x11::Reply<xcb_randr_get_monitors_reply_t> monitors(xcb_randr_get_monitors_reply(
+        m_connection, xcb_randr_get_monitors(m_connection, m_root, 1), nullptr));
+    if (!monitors)
+        return std::nullopt;
+
+    // The monitor holding the pointer, else the nearest one.
+    const int px = pointer->root_x;
+    const int py = pointer->root_y;
+    std::optional<ScreenRect> nearest;
+    long long nearestDistance = std::numeric_limits<long long>::max();
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
+         xcb_randr_monitor_info_next(&it)) {
+        const xcb_randr_monitor_info_t &m = *it.data;
+        if (m.width == 0 || m.height == 0)
+            continue;
+        const int left = m.x;
+        const int top = m.y;
+        const int right = left + m.width;
+        const int bottom = top + m.height;
+        const long long dx = px < left ? left - px : (px >= right ? px - right + 1 : 0);
+        const long long dy = py < top ? top - py : (py >= bottom ? py - bottom + 1 : 0);
+        const long long distance = dx * dx + dy * dy;
+        if (distance < nearestDistance) {
+            nearestDistance = distance;
+            nearest = ScreenRect{double(left), double(top), double(right), double(bottom)};
+        }
+    }
+    return nearest;
+}
+
+QSize X11ScreenGrabber::primaryScreenSize()
+{
+    if (!ensureAccess())
+        return {};
+    x11::Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, m_root), nullptr));
+    if (!geometry)
+        return {};
+    return QSize(geometry->width, geometry->height);
+}
+
+bool X11ScreenGrabber::pixelFormatSupported() const
+{
+    const xcb_setup_t *setup = xcb_get_setup(m_connection);
+    const xcb_screen_t *screen = x11::firstScreen(m_connection);
+    if (!setup || !screen || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+        return false;
+    if (screen->root_depth != 24 && screen->root_depth != 32)
+        return false;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
+        if (it.data->depth == screen->root_depth)
+            return it.data->bits_per_pixel == 32;
+    }
+    return false;
+}
+
+std::optional<QImage> X11ScreenGrabber::grab(const QRect &area)
+{
+    if (!ensureAccess() || !fitsProtocol(area) || !pixelFormatSupported())
+        return std::nullopt;
+    if (!m_shmChecked) {
+        m_shmChecked = true;
+        x11::Reply<xcb_shm_query_version_reply_t> version(xcb_shm_query_version_reply(
+            m_connection, xcb_shm_query_version(m_connection), nullptr));
+        m_hasShm = version != nullptr;
+    }
+    if (m_hasShm) {
+        if (auto image = grabShared(area))
+            return image;
+    }
+    return grabPlain(area);
+}
+
+std::optional<QImage> X11ScreenGrabber::grabShared(const QRect &area)
+{
+    const size_t needed = size_t(area.width()) * size_t(area.height()) * kBytesPerPixel;
+    if (!m_shm || m_shm->size() < needed) {
+        m_shm.reset();
+        m_shm = SharedMemory::create(m_connection, needed);
+        if (!m_shm) {
+            // A server that cannot attach our segments (a remote display, say) never will.
+            m_hasShm = false;
+            return std::nullopt;
+        }
+    }
+    xcb_generic_error_t *rawError = nullptr;
+    x11::Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+        m_connection,
+        xcb_shm_get_image(m_connection, m_root, int16_t(area.x()), int16_t(area.y()),
+                          uint16_t(area.width()), uint16_t(area.height()), ~0u,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, m_shm->segment(), 0),
+        &rawError));
+    x11::Error error(rawError);
+    if (!reply || error)
+        return std::nullopt;
+    QImage image = copyPixels(m_shm->data(), std::min<size_t>(reply->size, m_shm->size()), area);
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+std::optional<QImage> X11ScreenGrabber::grabPlain(const QRect &area)
+{
+    xcb_generic_error_t *rawError = nullptr;
+    x11::Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
+        m_connection,
+        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, int16_t(area.x()),
+                      int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), ~0u),
+        &rawError));
+    x11::Error error(rawError);
+    if (!reply || error)
+        return std::nullopt;
+    QImage image = copyPixels(xcb_get_image_data(reply.get()),
+                              size_t(xcb_get_image_data_length(reply.get())), area);
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+} // namespace pictarra::plugins

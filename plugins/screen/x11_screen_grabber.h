@@ -1,0 +1,44 @@
+#pragma once
+
+#include "plugins/screen/screen_grabber.h"
+
+#include <xcb/xcb.h>
+#include <xcb/shm.h>
+
+#include <cstddef>
+#include <memory>
+
+namespace pictarra::plugins {
+
+// Reads the root window of Qt's X connection: pointer, RandR monitors and pixels.
+class X11ScreenGrabber final : public ScreenGrabber
+{
+public:
+    X11ScreenGrabber();
+    ~X11ScreenGrabber() override;
+    X11ScreenGrabber(const X11ScreenGrabber &) = delete;
+    X11ScreenGrabber &operator=(const X11ScreenGrabber &) = delete;
+
+    bool ensureAccess() override;
+    std::optional<ScreenRect> monitorRectAtCursor() override;
+    QSize primaryScreenSize() override;
+    std::optional<QImage> grab(const QRect &area) override;
+
+private:
+    class SharedMemory;
+
+    bool pixelFormatSupported() const;
+    std::optional<QImage> grabShared(const QRect &area);
+    std::optional<QImage> grabPlain(const QRect &area);
+
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_root = 0;
+    bool m_randrChecked = false;
+    bool m_hasMonitors = false;
+    bool m_shmChecked = false;
+    bool m_hasShm = false;
+    // Kept between grabs: attaching a fresh segment each time costs more than the copy itself.
+    std::unique_ptr<SharedMemory> m_shm;
+};
+
+} // namespace pictarra::plugins

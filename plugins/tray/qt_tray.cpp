@@ -1,0 +1,165 @@
+#include "plugins/tray/qt_tray.h"
+
+#include <QCursor>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMenu>
+
+#include <algorithm>
+
+namespace pictarra::plugins {
+
+namespace {
+
+// A desktop's tray may start after the program (session start-up order); look again now and then.
+constexpr int kAvailabilityPollMs = 2000;
+
+// Rendered sizes that live next to the given file as <name>_<size>.png; a tray picks the best.
+QIcon loadIcon(const QString &path)
+{
+    const QFileInfo file(path);
+    const QString base = file.path() + QLatin1Char('/') + file.completeBaseName();
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64}) {
+        const QString sized = base + QStringLiteral("_%1.png").arg(size);
+        if (QFileInfo::exists(sized))
+            icon.addFile(sized, QSize(size, size));
+    }
+    if (icon.isNull() && file.exists())
+        icon.addFile(path);
+    return icon;
+}
+
+} // namespace
+
+QtTray::QtTray()
+    : m_icon(std::make_unique<QSystemTrayIcon>())
+    , m_menu(std::make_unique<QMenu>())
+    , m_available(QSystemTrayIcon::isSystemTrayAvailable())
+{
+    connect(m_icon.get(), &QSystemTrayIcon::activated, this, &QtTray::onActivated);
+    m_availabilityPoll.setInterval(kAvailabilityPollMs);
+    connect(&m_availabilityPoll, &QTimer::timeout, this, &QtTray::pollAvailability);
+    m_availabilityPoll.start();
+}
+
+QtTray::~QtTray()
+{
+    destroy();
+}
+
+void QtTray::addListener(TrayListener *listener)
+{
+    if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+        m_listeners.push_back(listener);
+}
+
+void QtTray::removeListener(TrayListener *listener)
+{
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener),
+                      m_listeners.end());
+}
+
+template<typename Event>
+void QtTray::notify(Event event)
+{
+    // A listener may remove itself while being told.
+    const auto listeners = m_listeners;
+    for (TrayListener *listener : listeners)
+        event(*listener);
+}
+
+bool QtTray::isAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void QtTray::pollAvailability()
+{
+    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    if (available == m_available)
+        return;
+    m_available = available;
+    if (available && m_icon && m_iconSet) {
+        // Embed the icon into the tray that has just appeared.
+        m_icon->hide();
+        m_icon->show();
+    }
+    notify([available](TrayListener &l) { l.onTrayAvailabilityChanged(available); });
+}
+
+void QtTray::setIcon(const QString &path)
+{
+    if (!m_icon)
+        return;
+    m_icon->setIcon(loadIcon(path));
+    m_iconSet = true;
+    m_icon->show();
+}
+
+void QtTray::setToolTip(const QString &toolTip)
+{
+    if (m_icon)
+        m_icon->setToolTip(toolTip);
+}
+
+std::vector<TrayMenuItem> QtTray::setContextMenu(const std::vector<TrayMenuItem> &items)
+{
+    std::vector<TrayMenuItem> built;
+    if (!m_menu)
+        return built;
+    m_menu->clear();
+    int nextId = 1;
+    for (TrayMenuItem item : items) {
+        item.id = nextId++;
+        if (item.separator) {
+            m_menu->addSeparator();
+        } else {
+            QAction *action = m_menu->addAction(item.label);
+            connect(action, &QAction::triggered, this, [this, item] {
+                notify([&item](TrayListener &l) { l.onTrayMenuItemClick(item); });
+            });
+        }
+        built.push_back(item);
+    }
+    return built;
+}
+
+void QtTray::popUpContextMenu()
+{
+    if (!m_menu || m_menu->isEmpty())
+        return;
+    const QRect icon = m_icon ? m_icon->geometry() : QRect();
+    const QPoint cursor = QCursor::pos();
+    // Open where the user clicked; from a keyboard or a delayed request, at the icon.
+    const QPoint at = icon.isValid() && !icon.contains(cursor) ? icon.bottomLeft() : cursor;
+    m_menu->popup(at);
+    m_menu->activateWindow();
+}
+
+void QtTray::onActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        notify([](TrayListener &l) { l.onTrayIconMouseDown(); });
+        break;
+    case QSystemTrayIcon::Context:
+        notify([](TrayListener &l) { l.onTrayIconRightMouseDown(); });
+        break;
+    case QSystemTrayIcon::DoubleClick:
+    case QSystemTrayIcon::MiddleClick:
+    case QSystemTrayIcon::Unknown:
+        break;
+    }
+}
+
+void QtTray::destroy()
+{
+    m_availabilityPoll.stop();
+    if (m_icon)
+        m_icon->hide();
+    m_icon.reset();
+    m_menu.reset();
+}
+
+} // namespace pictarra::plugins

@@ -1,0 +1,64 @@
+#include "app/services/capture_service.h"
+
+#include <cmath>
+
+namespace pictarra::app {
+
+namespace {
+
+int roundHalfAway(double value)
+{
+    return static_cast<int>(std::round(value));
+}
+
+// The server leaves the padding byte of 32-bit pixels undefined (usually 0); the editor and the
+// final PNG treat the image as opaque, so make that true of the bytes too.
+void forceOpaque(QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        auto *pixel = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            pixel[x] |= 0xFF000000u;
+    }
+}
+
+} // namespace
+
+CaptureService::CaptureService(plugins::ScreenGrabber &grabber)
+    : m_grabber(grabber)
+{
+}
+
+QCoro::Task<bool> CaptureService::ensureScreenCaptureAccess()
+{
+    co_return m_grabber.ensureAccess();
+}
+
+std::optional<plugins::ScreenRect> CaptureService::monitorRectAtCursor()
+{
+    return m_grabber.monitorRectAtCursor();
+}
+
+QRect CaptureService::grabArea(const plugins::ScreenRect &rect)
+{
+    return QRect(roundHalfAway(rect.left), roundHalfAway(rect.top),
+                 roundHalfAway(rect.right - rect.left), roundHalfAway(rect.bottom - rect.top));
+}
+
+QCoro::Task<std::optional<QImage>> CaptureService::captureWindows(
+    std::optional<plugins::ScreenRect> rect)
+{
+    const QRect area = rect ? grabArea(*rect) : QRect(QPoint(0, 0), m_grabber.primaryScreenSize());
+    if (area.width() < 1 || area.height() < 1)
+        co_return std::nullopt;
+
+    std::optional<QImage> image = m_grabber.grab(area);
+    if (!image || image->isNull())
+        co_return std::nullopt;
+    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32)
+        image->convertTo(QImage::Format_RGB32);
+    forceOpaque(*image);
+    co_return image;
+}
+
+} // namespace pictarra::app

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "plugins/screen/screen_grabber.h"
+
+#include <QCoroTask>
+#include <QImage>
+
+#include <optional>
+
+namespace pictarra::app {
+
+// Freezes the screen for the capture editor: the monitor under the pointer and its pixels, in
+// physical pixels, always fully opaque.
+class CaptureService
+{
+public:
+    explicit CaptureService(plugins::ScreenGrabber &grabber);
+
+    QCoro::Task<bool> ensureScreenCaptureAccess();
+    // The whole monitor holding the pointer; none when the pointer or the monitors are unknown.
+    std::optional<plugins::ScreenRect> monitorRectAtCursor();
+    // The pixels of `rect` (the primary screen from (0, 0) without one); none for an empty area
+    // or when the display server refuses.
+    QCoro::Task<std::optional<QImage>> captureWindows(std::optional<plugins::ScreenRect> rect);
+
+    // The integer area a rectangle grabs: edges rounded to nearest, halves away from zero.
+    static QRect grabArea(const plugins::ScreenRect &rect);
+
+private:
+    plugins::ScreenGrabber &m_grabber;
+};
+
+} // namespace pictarra::app

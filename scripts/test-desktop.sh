@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# Starts a throw-away X desktop (Xvfb, private D-Bus session bus, openbox, a system tray host),
+# runs one command inside it and tears everything down again.
+#
+#   scripts/test-desktop.sh [--size WxHxD] [--monitors N] [--scale F] [--] command args...
+#
+# --size      screen size and depth (default 1920x1080x24)
+# --monitors  split the screen into N equal RandR monitors side by side (default: one)
+# --scale     QT_SCALE_FACTOR for the command (the desktop's own programs stay unscaled)
+#
+# The command gets DISPLAY, DBUS_SESSION_BUS_ADDRESS and a private HOME, XDG_CONFIG_HOME,
+# XDG_RUNTIME_DIR (all under a temporary folder), so it never touches the real user's files.
+# Only the processes started here are stopped (by PID); the exit code is the command's.
+set -uo pipefail
+
+size=1920x1080x24
+monitors=1
+scale=
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --size) size="${2:?--size needs WxHxD}"; shift 2 ;;
+        --monitors) monitors="${2:?--monitors needs a number}"; shift 2 ;;
+        --scale) scale="${2:?--scale needs a factor}"; shift 2 ;;
+        --) shift; break ;;
+        -*) echo "test-desktop: unknown option $1" >&2; exit 2 ;;
+        *) break ;;
+    esac
+done
+if [ $# -eq 0 ]; then
+    echo "usage: $0 [--size WxHxD] [--monitors N] [--scale F] [--] command args..." >&2
+    exit 2
+fi
+if ! [[ "$size" =~ ^([0-9]+)x([0-9]+)(x([0-9]+))?$ ]]; then
+    echo "test-desktop: bad --size '$size' (expected WxHxD)" >&2
+    exit 2
+fi
+width="${BASH_REMATCH[1]}"
+height="${BASH_REMATCH[2]}"
+depth="${BASH_REMATCH[4]:-24}"
+if ! [[ "$monitors" =~ ^[1-9][0-9]*$ ]]; then
+    echo "test-desktop: bad --monitors '$monitors'" >&2
+    exit 2
+fi
+
+tmp="$(mktemp -d "${TMPDIR:-/tmp}/pictarra-desktop.XXXXXX")" || exit 1
+started=()   # PIDs in start order; stopped in reverse
+command_pid=
+
+# Children also get SIGTERM if this script is killed outright (SIGKILL skips the trap).
+if command -v setpriv >/dev/null 2>&1; then
+    orphan_guard=(setpriv --pdeathsig TERM --)
+else
+    orphan_guard=()
+fi
+
+fail() {
+    echo "test-desktop: $*" >&2
+    exit 1
+}
+
+is_running() {
+    # A child that has exited but was not reaped yet is a zombie: it counts as gone.
+    local state
+    state="$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" || return 1
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
+stop_pid() {
+    local pid="$1" i
+    kill -TERM "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null; return; }
+    for ((i = 0; i < 50; i++)); do
+        is_running "$pid" || break
+        sleep 0.1
+    done
+    is_running "$pid" && kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+}
+
+cleanup() {
+    trap - EXIT INT TERM HUP
+    if [ -n "$command_pid" ]; then stop_pid "$command_pid"; fi
+    local i
+    for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+        stop_pid "${started[$i]}"
+    done
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# Polls a condition (a command) every 50 ms for at most $1 seconds.
+wait_for() {
+    local seconds="$1" i
+    shift
+    for ((i = 0; i < seconds * 20; i++)); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+mkdir -p "$tmp/home/.config" "$tmp/home/.local/share" "$tmp/home/.cache" "$tmp/runtime"
+chmod 700 "$tmp/runtime"
+export HOME="$tmp/home"
+export XDG_CONFIG_HOME="$tmp/home/.config"
+export XDG_DATA_HOME="$tmp/home/.local/share"
+export XDG_CACHE_HOME="$tmp/home/.cache"
+export XDG_RUNTIME_DIR="$tmp/runtime"
+unset SESSION_MANAGER XAUTHORITY WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
+unset QT_QPA_PLATFORM   # the desktop is X11; an inherited "offscreen" would hide every window
+
+# --- X server -------------------------------------------------------------------------------
+# -displayfd picks a free display number and writes it once the server accepts connections.
+# -noreset: without it the server resets when its last client leaves, wiping RandR monitors.
+"${orphan_guard[@]}" Xvfb -displayfd 3 -screen 0 "${width}x${height}x${depth}" \
+    -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+started+=($!)
+display_ready() { [ -s "$tmp/display" ] && grep -q '^[0-9]' "$tmp/display"; }
+wait_for 20 display_ready || { cat "$tmp/xvfb.log" >&2; fail "Xvfb did not start"; }
+export DISPLAY=":$(head -n1 "$tmp/display" | tr -dc 0-9)"
+wait_for 10 xdpyinfo || fail "cannot connect to $DISPLAY"
+
+# --- RandR monitors -------------------------------------------------------------------------
+if [ "$monitors" -gt 1 ]; then
+    mon_w=$((width / monitors))
+    # Physical sizes at 96 dpi, so that toolkits see an ordinary desktop density.
+    mm_w=$(((mon_w * 254 + 480) / 960))
+    mm_h=$(((height * 254 + 480) / 960))
+    for ((m = 0; m < monitors; m++)); do
+        output=none
+        [ "$m" -eq 0 ] && output=screen
+        xrandr --setmonitor "M$((m + 1))" "${mon_w}/${mm_w}x${height}/${mm_h}+$((m * mon_w))+0" \
+            "$output" >/dev/null || fail "xrandr --setmonitor failed"
+    done
+    monitors_ready() { [ "$(xrandr --listmonitors | head -n1 | tr -dc 0-9)" = "$monitors" ]; }
+    wait_for 10 monitors_ready || fail "RandR did not report $monitors monitors"
+fi
+
+# --- D-Bus session bus ----------------------------------------------------------------------
+# A private configuration without service directories: nothing is auto-activated, so nothing
+# outlives the bus that this script did not start itself.
+cat >"$tmp/session.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:path=$tmp/runtime/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+"${orphan_guard[@]}" dbus-daemon --config-file="$tmp/session.conf" --nofork --nopidfile \
+    --print-address=3 3>"$tmp/bus-address" 2>"$tmp/dbus.log" &
+started+=($!)
+wait_for 10 test -s "$tmp/bus-address" || { cat "$tmp/dbus.log" >&2; fail "dbus-daemon did not start"; }
+export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$tmp/bus-address")"
+bus_ready() { dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId; }
+wait_for 10 bus_ready || fail "the session bus does not answer"
+
+# --- window manager -------------------------------------------------------------------------
+"${orphan_guard[@]}" openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
+started+=($!)
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+wait_for 20 wm_ready || { cat "$tmp/openbox.log" >&2; fail "openbox did not start"; }
+
+# --- system tray host -----------------------------------------------------------------------
+"${orphan_guard[@]}" trayer --edge bottom --align right --widthtype request --height 28 \
+    --SetDockType true --SetPartialStrut true >"$tmp/trayer.log" 2>&1 &
+started+=($!)
+# trayer keeps its panel unmapped while it holds no icon, so its window existing is what the shell
+# can see; clients that need the tray selection itself poll for its owner (the e2e support does).
+tray_ready() { xdotool search --classname trayer; }
+wait_for 20 tray_ready || { cat "$tmp/trayer.log" >&2; fail "trayer did not start"; }
+
+# --- the command ----------------------------------------------------------------------------
+if [ -n "$scale" ]; then export QT_SCALE_FACTOR="$scale"; fi
+"${orphan_guard[@]}" "$@" &
+command_pid=$!
+wait "$command_pid"
+rc=$?
+# wait returns early (>128) when a trapped signal arrives; the trap then exits and cleans up.
+command_pid=
+exit "$rc"

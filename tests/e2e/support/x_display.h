@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <xcb/xcb_keysyms.h>
+
+namespace pictarra::e2e {
+
+struct FreeDeleter
+{
+    void operator()(void *p) const { std::free(p); }
+};
+// xcb replies are malloc'ed by the library and released with free().
+template<typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
+
+// What a test needs to know about one window, read in one go.
+struct WindowInfo
+{
+    xcb_window_t id = XCB_WINDOW_NONE;
+    QString instanceName; // first WM_CLASS string
+    QString className; // second WM_CLASS string
+    QString title; // _NET_WM_NAME, else WM_NAME
+    bool viewable = false;
+    QRect geometry; // client area in root coordinates
+};
+
+// A client connection to the test desktop's X server ($DISPLAY), used to observe windows and
+// pixels from outside the program under test and to send it input through XTest.
+class XDisplay
+{
+public:
+    XDisplay();
+    ~XDisplay();
+    XDisplay(const XDisplay &) = delete;
+    XDisplay &operator=(const XDisplay &) = delete;
+
+    xcb_connection_t *connection() const { return m_conn; }
+    xcb_window_t root() const { return m_root; }
+    QSize screenSize() const;
+    xcb_atom_t atom(const std::string &name);
+    // Waits until the server has processed everything sent so far.
+    void sync();
+
+    // --- windows ---
+    // Top-level clients the window manager manages (_NET_CLIENT_LIST), in mapping order.
+    std::vector<xcb_window_t> clientWindows();
+    // Every window below the root, depth first (also unmanaged and embedded ones).
+    std::vector<xcb_window_t> allWindows();
+    std::vector<xcb_window_t> children(xcb_window_t window);
+    WindowInfo info(xcb_window_t window);
+    // Managed clients whose WM_CLASS instance or class equals wmClass (any when empty) and whose
+    // title equals title (any when empty).
+    std::vector<WindowInfo> findClients(const QString &wmClass, const QString &title = {});
+    // Like findClients, but only those that are viewable.
+    std::vector<WindowInfo> findViewableClients(const QString &wmClass, const QString &title = {});
+    QString wmClassInstance(xcb_window_t window);
+    QString wmClassName(xcb_window_t window);
+    QString title(xcb_window_t window);
+    bool isViewable(xcb_window_t window);
+    QRect geometry(xcb_window_t window);
+    xcb_window_t activeWindow();
+    std::vector<xcb_atom_t> netWmState(xcb_window_t window);
+    bool hasNetWmState(xcb_window_t window, const std::string &state);
+    // Asks the window manager to close the window, as its close button does.
+    void requestClose(xcb_window_t window);
+    // Asks the window manager to activate (raise and focus) the window.
+    void requestActivate(xcb_window_t window);
+    xcb_window_t selectionOwner(const std::string &selection);
+
+    // --- screens ---
+    std::vector<QRect> monitors();
+    QRect workArea();
+    // Pixels of the root window as the X server composes them, in Format_RGB32.
+    QImage grab(const QRect &area);
+
+    // --- input through XTest ---
+    // Presses the keys in order and releases them in reverse, e.g. {"Control_L", "Shift_L", "s"}.
+    void pressKeys(const std::vector<std::string> &keysyms);
+    void keyDown(const std::string &keysym);
+    void keyUp(const std::string &keysym);
+    void movePointer(QPoint position);
+    void click(int button);
+    QPoint pointer();
+
+private:
+    uint8_t keycode(const std::string &keysym);
+    void fakeKey(uint8_t type, const std::string &keysym);
+    std::vector<uint8_t> property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                                  uint32_t maxLength = 1 << 16);
+
+    xcb_connection_t *m_conn = nullptr;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    const xcb_screen_t *m_screen = nullptr;
+    xcb_key_symbols_t *m_keySymbols = nullptr;
+    std::map<std::string, xcb_atom_t> m_atoms;
+};
+
+// True when every pixel of two equally sized images matches (alpha ignored).
+bool samePixels(const QImage &a, const QImage &b, QPoint *firstDifference = nullptr);
+
+} // namespace pictarra::e2e

@@ -98,9 +98,10 @@ private:
     xcb_shm_seg_t m_segment = 0;
 };
 
-X11ScreenGrabber::X11ScreenGrabber()
+X11ScreenGrabber::X11ScreenGrabber(bool allowSharedMemory)
     : m_connection(x11::connection())
     , m_root(x11::rootWindow(m_connection))
+    , m_shmChecked(!allowSharedMemory)
 {
 }
 

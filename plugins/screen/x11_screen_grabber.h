@@ -14,7 +14,9 @@ namespace pictarra::plugins {
 class X11ScreenGrabber final : public ScreenGrabber
 {
 public:
-    X11ScreenGrabber();
+    // Without shared memory every grab goes through the plain GetImage path (as on a server
+    // without MIT-SHM).
+    explicit X11ScreenGrabber(bool allowSharedMemory = true);
     ~X11ScreenGrabber() override;
     X11ScreenGrabber(const X11ScreenGrabber &) = delete;
     X11ScreenGrabber &operator=(const X11ScreenGrabber &) = delete;
@@ -35,7 +37,7 @@ private:
     xcb_window_t m_root = 0;
     bool m_randrChecked = false;
     bool m_hasMonitors = false;
-    bool m_shmChecked = false;
+    bool m_shmChecked = false; // queried once, on the first grab
     bool m_hasShm = false;
     // Kept between grabs: attaching a fresh segment each time costs more than the copy itself.
     std::unique_ptr<SharedMemory> m_shm;

@@ -2,8 +2,8 @@
 // and the monitor under the pointer from RandR.
 #include "app/services/capture_service.h"
 #include "plugins/screen/x11_screen_grabber.h"
+#include "plugins/x11/xcb_util.h"
 
-#include <QApplication>
 #include <QCoroTask>
 
 #include <gtest/gtest.h>
@@ -20,16 +20,11 @@ using pictarra::plugins::X11ScreenGrabber;
 
 namespace {
 
+// The grabber uses Qt's own X connection: the test process runs a QApplication on xcb.
 void ensureApp()
 {
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return;
-    ASSERT_EQ(QCoreApplication::instance(), nullptr) << "a non-GUI application already exists";
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    static int argc = 1;
-    static char name[] = "pictarra_e2e_tests";
-    static char *argv[] = {name, nullptr};
-    new QApplication(argc, argv); // lives for the whole test process
+    ASSERT_NE(pictarra::plugins::x11::connection(), nullptr)
+        << "needs a QApplication on the xcb platform";
 }
 
 struct Disconnect

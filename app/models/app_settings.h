@@ -24,16 +24,16 @@ public:
     // clears a nullable field, and the legacy customHotKeyKeyId is always carried over.
     struct Changes
     {
-        std::optional<ThemeMode> themeMode;
-        std::optional<QString> displayName;
-        std::optional<bool> downscaleRetina;
-        std::optional<RecordingSettings> recording;
-        std::optional<QString> hotKeyPresetId;
-        std::optional<bool> autoCopyOnCapture;
-        std::optional<bool> autoUploadOnCapture;
-        std::optional<QString> saveDirectory;
-        std::optional<std::int64_t> customHotKeyUsage;
-        std::optional<QStringList> customHotKeyModifiers;
+        std::optional<ThemeMode> themeMode {};
+        std::optional<QString> displayName {};
+        std::optional<bool> downscaleRetina {};
+        std::optional<RecordingSettings> recording {};
+        std::optional<QString> hotKeyPresetId {};
+        std::optional<bool> autoCopyOnCapture {};
+        std::optional<bool> autoUploadOnCapture {};
+        std::optional<QString> saveDirectory {};
+        std::optional<std::int64_t> customHotKeyUsage {};
+        std::optional<QStringList> customHotKeyModifiers {};
     };
 
     // The defaults, same as defaults().

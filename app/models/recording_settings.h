@@ -13,30 +13,31 @@ namespace pictarra::app {
 class RecordingSettings
 {
 public:
-    // Everything copyWith may change; a member left empty keeps the current value. The six
+    // Everything copyWith may change; a member left empty keeps the current value. Every member
+    // has an initializer so that designated initializers may leave any of them out. The six
     // nullable fields take a nested optional so that a caller can clear them:
     // `.folder = std::optional<QString>()` clears, leaving `.folder` out keeps.
     struct Changes
     {
-        std::optional<int> outputHeight;
-        std::optional<int> fps;
-        std::optional<QString> codec;
-        std::optional<QString> rateControl;
-        std::optional<int> bitrateKbps;
-        std::optional<int> quality;
-        std::optional<int> keyframeSeconds;
-        std::optional<bool> cursor;
-        std::optional<int> countdown;
-        std::optional<bool> systemAudio;
-        std::optional<std::optional<QString>> systemAudioDevice;
-        std::optional<bool> microphone;
-        std::optional<std::optional<QString>> microphoneDevice;
-        std::optional<std::optional<QString>> folder;
-        std::optional<bool> hotKeyStartsFullScreen;
-        std::optional<bool> hotKeyShowsControls;
-        std::optional<std::optional<HotKeyBinding>> overlayHotKey;
-        std::optional<std::optional<HotKeyBinding>> recordHotKey;
-        std::optional<std::optional<HotKeyBinding>> pauseHotKey;
+        std::optional<int> outputHeight {};
+        std::optional<int> fps {};
+        std::optional<QString> codec {};
+        std::optional<QString> rateControl {};
+        std::optional<int> bitrateKbps {};
+        std::optional<int> quality {};
+        std::optional<int> keyframeSeconds {};
+        std::optional<bool> cursor {};
+        std::optional<int> countdown {};
+        std::optional<bool> systemAudio {};
+        std::optional<std::optional<QString>> systemAudioDevice {};
+        std::optional<bool> microphone {};
+        std::optional<std::optional<QString>> microphoneDevice {};
+        std::optional<std::optional<QString>> folder {};
+        std::optional<bool> hotKeyStartsFullScreen {};
+        std::optional<bool> hotKeyShowsControls {};
+        std::optional<std::optional<HotKeyBinding>> overlayHotKey {};
+        std::optional<std::optional<HotKeyBinding>> recordHotKey {};
+        std::optional<std::optional<HotKeyBinding>> pauseHotKey {};
     };
 
     // The defaults.

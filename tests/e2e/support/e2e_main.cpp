@@ -1,22 +1,23 @@
 #include "tests/e2e/support/wait.h"
 #include "tests/e2e/support/x_display.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
-// The end-to-end tests observe the desktop from outside, as another X client would; the test
-// process itself never opens a window, so a core application is all it needs.
+// The end-to-end tests mostly observe the desktop from outside, as another X client would; some
+// drive the program's X11 back ends in-process, which needs a GUI application on the xcb platform.
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr,
                      "e2e tests need a desktop: run them through scripts/test-desktop.sh\n");
         return 1;
     }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
     {
         // The desktop script cannot see the tray selection from the shell; programs that look
         // for a tray at start-up must not race the tray host.

@@ -184,6 +184,49 @@ QRect XDisplay::geometry(xcb_window_t window)
     return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
 }
 
+xcb_window_t XDisplay::parent(xcb_window_t window)
+{
+    XcbReply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(m_conn, xcb_query_tree(m_conn, window), nullptr));
+    return tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+xcb_window_t XDisplay::topLevel(xcb_window_t window)
+{
+    xcb_window_t current = window;
+    while (true) {
+        const xcb_window_t up = parent(current);
+        if (up == XCB_WINDOW_NONE || up == m_root)
+            return current;
+        current = up;
+    }
+}
+
+QRect XDisplay::frameGeometry(xcb_window_t window)
+{
+    return geometry(topLevel(window));
+}
+
+std::vector<xcb_window_t> XDisplay::findNested(const QString &wmClass, const QString &ancestorClass)
+{
+    auto hasClass = [this](xcb_window_t w, const QString &name) {
+        return wmClassInstance(w) == name || wmClassName(w) == name;
+    };
+    std::vector<xcb_window_t> found;
+    for (xcb_window_t window : allWindows()) {
+        if (!hasClass(window, wmClass))
+            continue;
+        for (xcb_window_t up = parent(window); up != XCB_WINDOW_NONE && up != m_root;
+             up = parent(up)) {
+            if (hasClass(up, ancestorClass)) {
+                found.push_back(window);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 WindowInfo XDisplay::info(xcb_window_t window)
 {
     WindowInfo info;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
 
 #include <cstdlib>
 #include <map>
@@ -13,8 +14,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <xcb/xcb_keysyms.h>
 
 namespace pictarra::e2e {
 
@@ -70,6 +69,15 @@ public:
     QString title(xcb_window_t window);
     bool isViewable(xcb_window_t window);
     QRect geometry(xcb_window_t window);
+    xcb_window_t parent(xcb_window_t window);
+    // The window's outermost ancestor below the root: the window manager's frame for a managed
+    // client (the window itself when it is not reparented).
+    xcb_window_t topLevel(xcb_window_t window);
+    // The area the window takes on screen including any decoration the window manager adds.
+    QRect frameGeometry(xcb_window_t window);
+    // Windows anywhere in the tree with this WM_CLASS (instance or class) that sit inside a
+    // window whose WM_CLASS (instance or class) is ancestorClass, e.g. icons embedded in a tray.
+    std::vector<xcb_window_t> findNested(const QString &wmClass, const QString &ancestorClass);
     xcb_window_t activeWindow();
     std::vector<xcb_atom_t> netWmState(xcb_window_t window);
     bool hasNetWmState(xcb_window_t window, const std::string &state);

@@ -1,0 +1,131 @@
+#include "tests/e2e/support/pictarra_app.h"
+
+#include "tests/e2e/support/wait.h"
+
+#include <algorithm>
+
+namespace pictarra::e2e {
+
+namespace {
+const QString kTrayHostClass = QStringLiteral("trayer");
+constexpr std::chrono::milliseconds kExitWait { 20000 };
+} // namespace
+
+PictarraApp::PictarraApp(XDisplay &display, QProcessEnvironment environment)
+    : m_display(display)
+    , m_environment(environment)
+    , m_process(pictarraPath(), {}, environment)
+{ }
+
+::testing::AssertionResult PictarraApp::start()
+{
+    if (pictarraPath().isEmpty())
+        return ::testing::AssertionFailure() << "PICTARRA_BIN is not set";
+    if (!m_process.start())
+        return ::testing::AssertionFailure()
+            << "cannot start pictarra: " << m_process.errorString().toStdString();
+    if (!waitUntil([&] { return trayIcon() != XCB_WINDOW_NONE || !m_process.isRunning(); }))
+        return ::testing::AssertionFailure() << "no tray icon appeared";
+    if (!m_process.isRunning())
+        return ::testing::AssertionFailure() << "pictarra exited at start";
+    return ::testing::AssertionSuccess();
+}
+
+std::optional<int> PictarraApp::startAgain()
+{
+    ChildProcess second(pictarraPath(), {}, m_environment);
+    if (!second.start())
+        return std::nullopt;
+    return second.waitForExit(kExitWait);
+}
+
+xcb_window_t PictarraApp::trayIcon()
+{
+    for (xcb_window_t icon : m_display.findNested(kPictarraClass, kTrayHostClass)) {
+        if (m_display.isViewable(icon))
+            return icon;
+    }
+    return XCB_WINDOW_NONE;
+}
+
+std::vector<WindowInfo> PictarraApp::shownWindows()
+{
+    return m_display.findViewableClients(kPictarraClass);
+}
+
+std::optional<WindowInfo>
+PictarraApp::waitForShownWindow(const std::function<bool(const WindowInfo &)> &predicate)
+{
+    std::optional<WindowInfo> shown;
+    waitUntil([&] {
+        const auto windows = shownWindows();
+        if (windows.size() == 1 && (!predicate || predicate(windows.front())))
+            shown = windows.front();
+        return shown.has_value();
+    });
+    return shown;
+}
+
+bool PictarraApp::waitUntilHidden()
+{
+    return waitUntil([&] { return shownWindows().empty(); });
+}
+
+::testing::AssertionResult PictarraApp::chooseLastTrayMenuItem()
+{
+    const xcb_window_t icon = trayIcon();
+    if (icon == XCB_WINDOW_NONE)
+        return ::testing::AssertionFailure() << "no tray icon";
+    // Popup menus are override-redirect: they never appear in the window manager's client list.
+    auto openMenus = [&] {
+        std::vector<xcb_window_t> menus;
+        for (xcb_window_t w : m_display.children(m_display.root())) {
+            if (m_display.wmClassInstance(w) == kPictarraClass && m_display.isViewable(w))
+                menus.push_back(w);
+        }
+        return menus;
+    };
+    m_display.movePointer(m_display.geometry(icon).center());
+    m_display.click(3);
+    if (!waitUntil([&] { return !openMenus().empty(); }))
+        return ::testing::AssertionFailure() << "the tray menu did not open";
+    // The open menu holds the keyboard; moving up from no selection wraps to the last item.
+    m_display.pressKeys({ "Up" });
+    m_display.pressKeys({ "Return" });
+    return ::testing::AssertionSuccess();
+}
+
+Terminal::Terminal(XDisplay &display)
+    : m_display(display)
+{ }
+
+::testing::AssertionResult Terminal::open(QPoint position)
+{
+    const QString title = QStringLiteral("e2e-terminal-%1").arg(reinterpret_cast<quintptr>(this));
+    m_process = std::make_unique<ChildProcess>(
+        QStringLiteral("xterm"),
+        QStringList { "-title", title, "-geometry",
+                      QStringLiteral("60x15+%1+%2").arg(position.x()).arg(position.y()), "-bg",
+                      "#203040", "-fg", "#f0e0a0", "+cm", "-e", "sleep", "600" });
+    if (!m_process->start())
+        return ::testing::AssertionFailure() << "cannot start xterm";
+    if (!waitUntil([&] {
+            const auto found = m_display.findViewableClients({}, title);
+            if (found.empty())
+                return false;
+            m_window = found.front();
+            return true;
+        }))
+        return ::testing::AssertionFailure() << "xterm never became viewable";
+    return focus();
+}
+
+::testing::AssertionResult Terminal::focus()
+{
+    m_display.requestActivate(m_window.id);
+    if (!waitUntil([&] { return m_display.activeWindow() == m_window.id; }))
+        return ::testing::AssertionFailure() << "xterm did not get the focus";
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace pictarra::e2e

@@ -23,6 +23,15 @@ QScreen *screenUnderPointer()
 
 } // namespace
 
+xcb_window_t X11WindowManager::nativeWindow() const
+{
+    // Qt replaces the native window for some flag changes, and QWidget::winId() may still name
+    // the old one afterwards; the QWindow always knows the current one.
+    m_window->winId();
+    QWindow *handle = m_window->windowHandle();
+    return xcb_window_t(handle ? handle->winId() : m_window->winId());
+}
+
 X11WindowManager::X11WindowManager(QWidget *hostWindow)
     : m_window(hostWindow)
 {
@@ -107,7 +116,7 @@ void X11WindowManager::focus()
     // Qt asks as an application, which focus-stealing prevention may refuse for a program that
     // was just woken by a shortcut or a second start; ask as a pager, which is always obeyed.
     if (xcb_connection_t *c = x11::connection(); c && m_window->testAttribute(Qt::WA_WState_Created))
-        x11::requestActivation(c, xcb_window_t(m_window->winId()));
+        x11::requestActivation(c, nativeWindow());
 }
 
 bool X11WindowManager::isVisible()
@@ -119,7 +128,7 @@ bool X11WindowManager::isVisible()
         return m_window->isVisible();
     if (!m_window->testAttribute(Qt::WA_WState_Created))
         return false;
-    return x11::isMapped(c, xcb_window_t(m_window->winId()));
+    return x11::isMapped(c, nativeWindow());
 }
 
 void X11WindowManager::setSkipTaskbar(bool skip)
@@ -136,7 +145,7 @@ void X11WindowManager::applySkipTaskbar(bool beforeMap)
     xcb_connection_t *c = x11::connection();
     if (!m_window || !c)
         return;
-    const auto window = xcb_window_t(m_window->winId());
+    const xcb_window_t window = nativeWindow();
     const std::vector<const char *> atoms{"_NET_WM_STATE_SKIP_TASKBAR"};
     if (beforeMap)
         x11::setStateProperty(c, window, atoms, m_skipTaskbar);
@@ -176,9 +185,15 @@ void X11WindowManager::setWindowFlag(Qt::WindowType flag, bool on)
         return;
     const bool wasVisible = m_window->isVisible();
     m_window->setWindowFlag(flag, on);
-    // Qt may have to recreate the native window for new flags, which withdraws it.
-    if (wasVisible && !m_window->isVisible())
+    // Qt withdraws the window for new flags and may replace the native window, which then has
+    // none of our properties.
+    if (wasVisible && !m_window->isVisible()) {
         show();
+    } else if (wasVisible) {
+        applySkipTaskbar(true);
+        applySkipTaskbar(false);
+    }
+    applyBrightness();
 }
 
 void X11WindowManager::setTitleBarStyle(TitleBarStyle style, bool)
@@ -228,7 +243,7 @@ void X11WindowManager::applyBrightness()
     xcb_connection_t *c = x11::connection();
     if (!m_window || !c || !m_brightness)
         return;
-    x11::setUtf8Property(c, xcb_window_t(m_window->winId()), "_GTK_THEME_VARIANT",
+    x11::setUtf8Property(c, nativeWindow(), "_GTK_THEME_VARIANT",
                          *m_brightness == Brightness::dark ? "dark" : "light");
 }
 

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
 #include <optional>
 #include <vector>
 
@@ -45,6 +47,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    xcb_window_t nativeWindow() const;
     void setWindowFlag(Qt::WindowType flag, bool on);
     void applySkipTaskbar(bool beforeMap);
     void applyBrightness();

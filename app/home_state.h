@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/app_settings.h"
+#include "app/screens/screen.h"
 #include "app/view.h"
 #include "plugins/platform.h"
 
@@ -25,7 +26,6 @@ struct MethodResult;
 namespace pictarra::app {
 
 class CaptureService;
-class Screen;
 class SettingsService;
 class TrayService;
 

@@ -50,10 +50,13 @@ QCoro::Task<> FramewellHomeState::warnHotKeyUnavailable()
     QPointer self(this);
     if (!m_fields.windowShown)
         openWindow(View::home);
-    const std::optional<bool> answer = co_await showModalDialog(
-        this,
-        { QStringLiteral("Shortcut unavailable"), unavailableText(m_fields.unavailableHotKeys),
-          QStringLiteral("Later"), QStringLiteral("Change shortcut") });
+    const ModalDialog::Content content { QStringLiteral("Shortcut unavailable"),
+                                         unavailableText(m_fields.unavailableHotKeys),
+                                         QStringLiteral("Later"),
+                                         QStringLiteral("Change shortcut") };
+    // Named, not a temporary inside co_await: g++ 12 destroys such temporaries twice.
+    auto dialog = showModalDialog(this, content);
+    const std::optional<bool> answer = co_await dialog;
     if (!self)
         co_return;
     if (answer == true)

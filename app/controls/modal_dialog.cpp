@@ -1,5 +1,6 @@
 #include "app/controls/modal_dialog.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -67,6 +68,8 @@ void ModalDialog::answer(std::optional<bool> answer)
     if (m_done)
         return;
     m_done = true;
+    if (parent())
+        parent()->removeEventFilter(this);
     hide();
     emit answered(answer ? (*answer ? 1 : 0) : -1);
     deleteLater();
@@ -128,7 +131,9 @@ struct DialogAnswer
                 return;
             *done = true;
             *result = answer;
-            handle.resume();
+            // Resume from the event loop, not from inside the dialog's own signal.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
         };
         QObject::connect(dialog.data(), &ModalDialog::answered, finish);
         QObject::connect(dialog.data(), &QObject::destroyed, [finish] { finish(-1); });
@@ -140,7 +145,9 @@ struct DialogAnswer
 
 QCoro::Task<std::optional<bool>> showModalDialog(QWidget *host, ModalDialog::Content content)
 {
-    const int answer = co_await DialogAnswer { new ModalDialog(content, host) };
+    // A named awaiter: g++ 12 mishandles the lifetime of temporaries inside co_await.
+    DialogAnswer awaiter { new ModalDialog(content, host) };
+    const int answer = co_await awaiter;
     if (answer < 0)
         co_return std::nullopt;
     co_return answer == 1;

@@ -2,6 +2,8 @@
 
 #include "app/controls/modal_dialog.h"
 #include "app/theme/theme_mode.h"
+#include "engine/method_call.h"
+#include "engine/method_result.h"
 
 #include <QLabel>
 #include <QPushButton>

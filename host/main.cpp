@@ -1,4 +1,80 @@
-int main()
+#include "host/display_platform.h"
+#include "host/engine_host_window.h"
+#include "host/single_instance.h"
+#include "plugins/assets/asset_path.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+// Qt gives up with a fatal message when it cannot reach the display, and so no host window can
+// exist: that is exit code 1, not an abort.
+void exitOnFatal(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    return 0;
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        std::fflush(stderr);
+        ::_exit(1);
+    }
+    if (previousHandler) {
+        previousHandler(type, context, message);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    using namespace pictarra::host;
+
+    const DisplayChoice display = chooseDisplayPlatform();
+
+    SingleInstance instance(SingleInstance::defaultLocation());
+    if (instance.acquire() == SingleInstance::Role::Secondary) {
+        SingleInstance::notifyRunning(instance.location());
+        return 0;
+    }
+
+    // X11 names the window's class after the program name in argv[0]: keep it "pictarra" however
+    // the program was started.
+    static char programName[] = "pictarra";
+    std::vector<char *> qtArgv { programName };
+    qtArgv.insert(qtArgv.end(), argv + std::min(argc, 1), argv + argc);
+    int qtArgc = int(qtArgv.size());
+    qtArgv.push_back(nullptr);
+
+    previousHandler = qInstallMessageHandler(exitOnFatal);
+    QApplication app(qtArgc, qtArgv.data());
+    qInstallMessageHandler(previousHandler);
+
+    QApplication::setOrganizationName(QStringLiteral("Norvale"));
+    QApplication::setApplicationName(QStringLiteral("Pictarra"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0+1"));
+    QApplication::setDesktopFileName(QStringLiteral("pictarra"));
+    QApplication::setWindowIcon(QIcon(pictarra::plugins::assetPath("images/app_logo.png")));
+    // A tray program: closing or hiding its window never ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    instance.listen();
+
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    EngineHostWindow window(arguments);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window,
+                     &EngineHostWindow::Activate);
+    if (!window.Launch(QStringLiteral("Pictarra"), QPoint(10, 10), QSize(1280, 720))) {
+        return 1;
+    }
+    window.SetQuitWhenClosed(true);
+
+    showDisplayNoticeOnce(display);
+    return app.exec();
 }

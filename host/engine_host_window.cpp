@@ -1,0 +1,65 @@
+#include "host/engine_host_window.h"
+
+#include "app/main.h"
+#include "engine/engine.h"
+#include "engine/method_channel.h"
+#include "host/plugin_registrant.h"
+#include "plugins/appearance/appearance.h"
+#include "plugins/window_manager/window_manager.h"
+
+namespace pictarra::host {
+
+EngineHostWindow::EngineHostWindow(QStringList entryPointArguments, EntryPoint entryPoint)
+    : arguments(std::move(entryPointArguments))
+    , entry(entryPoint ? std::move(entryPoint) : EntryPoint(&pictarra::app::main))
+{ }
+
+EngineHostWindow::~EngineHostWindow()
+{
+    DestroyNative();
+}
+
+void EngineHostWindow::Activate()
+{
+    if (instanceChannel) {
+        instanceChannel->invokeMethodNoReply("activate");
+    }
+}
+
+bool EngineHostWindow::OnWindowCreated()
+{
+    if (!HostWindow::OnWindowCreated()) {
+        return false;
+    }
+    engine = std::make_unique<engine::Engine>(this);
+    // The application looks its plugins up as soon as it starts, so they come first.
+    RegisterAllPlugins(*engine, this);
+    ApplySystemTheme();
+    std::unique_ptr<QWidget> root = entry(*engine, arguments);
+    if (!root) {
+        return false;
+    }
+    AdoptContent(root.release());
+    instanceChannel =
+        std::make_unique<engine::MethodChannel>(engine->messenger(), "pictarra/instance");
+    return true;
+}
+
+void EngineHostWindow::OnWindowDestroying()
+{
+    instanceChannel.reset();
+    // The application holds the plugins and the messenger by reference: it goes before them.
+    delete Content();
+    engine.reset();
+}
+
+void EngineHostWindow::ApplySystemTheme()
+{
+    auto *appearance = engine->find<plugins::Appearance>("screen_retriever");
+    auto *windowManager = engine->find<plugins::WindowManager>("window_manager");
+    if (appearance && windowManager) {
+        windowManager->setBrightness(appearance->platformBrightness());
+    }
+}
+
+} // namespace pictarra::host

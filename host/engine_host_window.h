@@ -1,0 +1,52 @@
+#pragma once
+
+#include "host/host_window.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace pictarra::engine {
+class Engine;
+class MethodChannel;
+} // namespace pictarra::engine
+
+namespace pictarra::host {
+
+// The host window as the engine's home: creates the engine, registers the plugins, runs the
+// application's entry point, adopts the root widget it returns, and forwards every activation of a
+// later start to the application over "pictarra/instance".
+class EngineHostWindow : public HostWindow
+{
+    Q_OBJECT
+public:
+    using EntryPoint =
+        std::function<std::unique_ptr<QWidget>(engine::Engine &, const QStringList &)>;
+
+    // The entry point defaults to the application's own.
+    explicit EngineHostWindow(QStringList entryPointArguments, EntryPoint entryPoint = {});
+    ~EngineHostWindow() override;
+
+    // Null before Launch and after the window is torn down.
+    engine::Engine *GetEngine() const { return engine.get(); }
+
+    // Sends "activate" to the application without waiting for an answer; ignored while there is
+    // no instance channel yet.
+    void Activate();
+
+protected:
+    bool OnWindowCreated() override;
+    void OnWindowDestroying() override;
+
+private:
+    // Gives the window's title bar the desktop's brightness until the application sets its own.
+    void ApplySystemTheme();
+
+    QStringList arguments;
+    EntryPoint entry;
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<engine::MethodChannel> instanceChannel;
+};
+
+} // namespace pictarra::host

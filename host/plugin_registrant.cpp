@@ -1,0 +1,47 @@
+#include "host/plugin_registrant.h"
+
+#include "engine/engine.h"
+#include "plugins/x11_platform.h"
+
+#include <memory>
+
+namespace pictarra::host {
+
+namespace {
+
+template<class Interface>
+void publish(engine::PluginRegistrar &registrar, std::unique_ptr<Interface> instance)
+{
+    registrar.publish<Interface>(std::shared_ptr<Interface>(std::move(instance)));
+}
+
+} // namespace
+
+const std::vector<std::string> &pluginRegistrationNames()
+{
+    static const std::vector<std::string> names = {
+        "file_selector", "hotkey_manager", "screen_capturer", "screen_retriever",
+        "clipboard",     "tray_manager",   "url_launcher",    "window_manager",
+    };
+    return names;
+}
+
+void RegisterAllPlugins(engine::Engine &engine, QWidget *hostWindow)
+{
+    using namespace pictarra::plugins;
+
+    publish(engine.registrarForPlugin("file_selector"), createFileSelector(hostWindow));
+
+    auto &hotKeys = engine.registrarForPlugin("hotkey_manager");
+    publish(hotKeys, createGlobalHotKey());
+    publish(hotKeys, createHotKeyProbe());
+
+    publish(engine.registrarForPlugin("screen_capturer"), createScreenGrabber());
+    publish(engine.registrarForPlugin("screen_retriever"), createAppearance());
+    publish(engine.registrarForPlugin("clipboard"), createClipboard());
+    publish(engine.registrarForPlugin("tray_manager"), createTray());
+    publish(engine.registrarForPlugin("url_launcher"), createUrlLauncher());
+    publish(engine.registrarForPlugin("window_manager"), createWindowManager(hostWindow));
+}
+
+} // namespace pictarra::host

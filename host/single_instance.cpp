@@ -1,0 +1,172 @@
+#include "host/single_instance.h"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace pictarra::host {
+
+namespace {
+
+// Anything longer than this on one connection is not an activation; the peer is dropped.
+constexpr qsizetype maxPending = 1024;
+// How long a second start waits for a first one that holds the lock but is not listening yet.
+constexpr auto notifyPatience = std::chrono::milliseconds(2000);
+constexpr auto notifyRetryDelay = std::chrono::milliseconds(50);
+
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd)
+        : fd(fd)
+    { }
+    ~FileDescriptor()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const { return fd; }
+
+private:
+    int fd;
+};
+
+enum class Delivery { Delivered, NobodyListening, Failed };
+
+Delivery deliverOnce(const QByteArray &path, const QByteArray &message)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= qsizetype(sizeof(address.sun_path))) {
+        return Delivery::Failed;
+    }
+    std::memcpy(address.sun_path, path.constData(), path.size());
+
+    FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (socket.get() < 0) {
+        return Delivery::Failed;
+    }
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr *>(&address), sizeof(address)) !=
+        0) {
+        return (errno == ECONNREFUSED || errno == ENOENT) ? Delivery::NobodyListening
+                                                          : Delivery::Failed;
+    }
+    qsizetype sent = 0;
+    while (sent < message.size()) {
+        const ssize_t n =
+            ::send(socket.get(), message.constData() + sent, message.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return Delivery::Failed;
+        }
+        sent += n;
+    }
+    return Delivery::Delivered;
+}
+
+} // namespace
+
+SingleInstance::Location SingleInstance::defaultLocation()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir(runtime).exists()) {
+        return locationIn(runtime);
+    }
+    // The temp folder is shared by every user: the user id keeps sessions apart.
+    return locationIn(QDir::tempPath(), QStringLiteral("-%1").arg(::getuid()));
+}
+
+SingleInstance::Location SingleInstance::locationIn(const QString &directory, const QString &suffix)
+{
+    const QString base = QDir(directory).filePath(QLatin1String(baseName) + suffix);
+    return { base + QStringLiteral(".lock"), base };
+}
+
+SingleInstance::SingleInstance(Location location, QObject *parent)
+    : QObject(parent)
+    , where(std::move(location))
+    , lock(where.lockPath)
+{
+    // Only a dead owner makes the lock stale; an old lock of a live instance is still valid.
+    lock.setStaleLockTime(0);
+}
+
+SingleInstance::~SingleInstance() = default;
+
+SingleInstance::Role SingleInstance::acquire()
+{
+    if (lock.tryLock(0)) {
+        return Role::Primary;
+    }
+    return lock.error() == QLockFile::LockFailedError ? Role::Secondary : Role::Primary;
+}
+
+bool SingleInstance::listen()
+{
+    server = std::make_unique<QLocalServer>();
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server.get(), &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+    // We hold the lock, so any socket already there belongs to a dead instance.
+    QLocalServer::removeServer(where.socketPath);
+    return server->listen(where.socketPath);
+}
+
+bool SingleInstance::notifyRunning(const Location &location)
+{
+    const QByteArray path = QFile::encodeName(location.socketPath);
+    const QByteArray message = QByteArray(activateMessage) + '\n';
+    const auto deadline = std::chrono::steady_clock::now() + notifyPatience;
+    for (;;) {
+        switch (deliverOnce(path, message)) {
+        case Delivery::Delivered:
+            return true;
+        case Delivery::Failed:
+            return false;
+        case Delivery::NobodyListening:
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(notifyRetryDelay);
+            break;
+        }
+    }
+}
+
+void SingleInstance::onNewConnection()
+{
+    while (QLocalSocket *socket = server->nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // Data may have arrived with the connection itself.
+        onReadyRead(socket);
+    }
+}
+
+void SingleInstance::onReadyRead(QLocalSocket *socket)
+{
+    while (socket->canReadLine()) {
+        const QByteArray line = socket->readLine().trimmed();
+        if (line == activateMessage) {
+            Q_EMIT activationRequested();
+        }
+    }
+    if (socket->bytesAvailable() > maxPending) {
+        socket->abort();
+    }
+}
+
+} // namespace pictarra::host

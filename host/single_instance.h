@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace pictarra::host {
+
+// One running instance per user session: a lock file decides who runs, and a local socket next
+// to it carries the wake-up of every later start to the running one.
+//
+// The lock is taken without a QCoreApplication (a second start must not need a display); the
+// server side needs the application's event loop.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Role { Primary, Secondary };
+
+    // Where the lock and the socket live: $XDG_RUNTIME_DIR, or the temp folder with the user id
+    // in the names when there is no runtime folder.
+    struct Location
+    {
+        QString lockPath;
+        QString socketPath;
+    };
+    static Location defaultLocation();
+    static Location locationIn(const QString &directory, const QString &suffix = {});
+
+    static inline const char *const baseName = "Norvale.Pictarra";
+    static inline const char *const activateMessage = "Norvale.Pictarra.Activate";
+
+    explicit SingleInstance(Location location, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // Takes the lock, or learns that a live instance holds it. A lock left by a dead process is
+    // taken over. When the lock cannot be created at all the caller runs as Primary, without the
+    // one-instance guarantee.
+    Role acquire();
+
+    // Primary: replaces whatever socket a dead instance left and starts accepting activations.
+    bool listen();
+
+    // Secondary: tells the running instance to come forward. Waits a short while for a primary
+    // that holds the lock but is not listening yet; false when nobody took the message.
+    static bool notifyRunning(const Location &location);
+
+    const Location &location() const { return where; }
+
+Q_SIGNALS:
+    // One per activation received, in arrival order.
+    void activationRequested();
+
+private:
+    void onNewConnection();
+    void onReadyRead(QLocalSocket *socket);
+
+    Location where;
+    QLockFile lock;
+    std::unique_ptr<QLocalServer> server;
+};
+
+} // namespace pictarra::host

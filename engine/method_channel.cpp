@@ -55,12 +55,11 @@ MethodChannel::~MethodChannel()
 
 QCoro::Task<MethodResult> MethodChannel::invokeMethod(std::string method, EncodableValue arguments)
 {
-    // Everything the call needs is copied into the coroutine before the first suspension: the
-    // channel object may be gone when the reply arrives.
-    BinaryMessenger &target = messenger;
-    std::string channel = channelName;
-    const ByteList reply = co_await ReplyAwaiter(
-        target, std::move(channel), StandardMessageCodec::encodeMethodCall(method, arguments));
+    // The awaiter copies what the call needs, as the channel object may be gone when the reply
+    // arrives. It is named, not a temporary inside co_await: g++ 12 destroys those twice.
+    ReplyAwaiter awaiter(messenger, channelName,
+                         StandardMessageCodec::encodeMethodCall(method, arguments));
+    const ByteList reply = co_await awaiter;
     auto decoded = StandardMessageCodec::decodeResult(reply);
     if (!decoded) {
         co_return MethodResult::error("malformed_reply", decoded.error());

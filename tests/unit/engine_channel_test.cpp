@@ -72,7 +72,8 @@ TEST(EngineChannel, DeliveryIsQueuedNeverInsideTheSendersCall)
     std::optional<bool> resumedInsideReply;
     std::optional<MethodResult> result;
     auto call = [&]() -> QCoro::Task<> {
-        auto r = co_await sender.invokeMethod("third", EncodableValue("payload"));
+        auto pending = sender.invokeMethod("third", EncodableValue("payload"));
+        auto r = co_await pending;
         resumedInsideReply = insideReply;
         result = r;
     };
@@ -101,7 +102,8 @@ TEST(EngineChannel, CrossThreadCallRunsOnTheContextThreadAndResumesOnTheCaller)
 
     QThread *resumedOn = nullptr;
     auto call = [&]() -> QCoro::Task<MethodResult> {
-        auto r = co_await sender.invokeMethod("work");
+        auto pending = sender.invokeMethod("work");
+        auto r = co_await pending;
         resumedOn = QThread::currentThread();
         co_return r;
     };

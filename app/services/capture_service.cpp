@@ -26,8 +26,7 @@ void forceOpaque(QImage &image)
 
 CaptureService::CaptureService(plugins::ScreenGrabber &grabber)
     : m_grabber(grabber)
-{
-}
+{ }
 
 QCoro::Task<bool> CaptureService::ensureScreenCaptureAccess()
 {
@@ -45,8 +44,8 @@ QRect CaptureService::grabArea(const plugins::ScreenRect &rect)
                  roundHalfAway(rect.right - rect.left), roundHalfAway(rect.bottom - rect.top));
 }
 
-QCoro::Task<std::optional<QImage>> CaptureService::captureWindows(
-    std::optional<plugins::ScreenRect> rect)
+QCoro::Task<std::optional<QImage>>
+CaptureService::captureWindows(std::optional<plugins::ScreenRect> rect)
 {
     const QRect area = rect ? grabArea(*rect) : QRect(QPoint(0, 0), m_grabber.primaryScreenSize());
     if (area.width() < 1 || area.height() < 1)

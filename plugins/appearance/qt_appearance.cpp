@@ -23,8 +23,8 @@ constexpr int kPortalTimeoutMs = 400;
 // Read wraps the value in one more variant than ReadOne; unwrap whatever arrives.
 std::optional<uint> unwrapScheme(QVariant value)
 {
-    for (int depth = 0; depth < 3 && value.canConvert<QDBusVariant>()
-                        && value.metaType() == QMetaType::fromType<QDBusVariant>();
+    for (int depth = 0; depth < 3 && value.canConvert<QDBusVariant>() &&
+         value.metaType() == QMetaType::fromType<QDBusVariant>();
          ++depth) {
         value = value.value<QDBusVariant>().variant();
     }
@@ -37,8 +37,8 @@ std::optional<uint> callPortal(const QString &method)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
     call << kGroup << kKey;
-    const QDBusMessage reply
-        = QDBusConnection::sessionBus().call(call, QDBus::Block, kPortalTimeoutMs);
+    const QDBusMessage reply =
+        QDBusConnection::sessionBus().call(call, QDBus::Block, kPortalTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     return unwrapScheme(reply.arguments().first());
@@ -118,9 +118,9 @@ void QtAppearance::onSettingChanged(const QString &group, const QString &key,
 bool QtAppearance::eventFilter(QObject *watched, QEvent *event)
 {
     // The palette only decides while the portal has no preference.
-    if (watched == QCoreApplication::instance()
-        && event->type() == QEvent::ApplicationPaletteChange && m_handler
-        && !(m_colorScheme && brightnessFromColorScheme(*m_colorScheme))) {
+    if (watched == QCoreApplication::instance() &&
+        event->type() == QEvent::ApplicationPaletteChange && m_handler &&
+        !(m_colorScheme && brightnessFromColorScheme(*m_colorScheme))) {
         m_handler();
     }
     return QObject::eventFilter(watched, event);

@@ -30,8 +30,7 @@ QCoro::Task<std::optional<QString>> run(QFileDialog *dialog)
 
 QtFileSelector::QtFileSelector(QWidget *parent)
     : m_parent(parent)
-{
-}
+{ }
 
 QCoro::Task<std::optional<QString>> QtFileSelector::saveFile(QString suggestedName)
 {
@@ -39,8 +38,7 @@ QCoro::Task<std::optional<QString>> QtFileSelector::saveFile(QString suggestedNa
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     if (QFileInfo(suggestedName).isRelative()) {
-        const QString pictures
-            = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
         if (!pictures.isEmpty())
             dialog->setDirectory(pictures);
     }

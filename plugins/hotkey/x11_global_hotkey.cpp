@@ -43,21 +43,20 @@ void X11GlobalHotKey::registerHotKey(const HotKey &hotKey,
         throw std::runtime_error("Global shortcuts need an X11 display");
     const std::optional<xcb_keycode_t> keycode = x11::keycodeFor(hotKey.key);
     if (!keycode) {
-        throw std::runtime_error("The key of shortcut \"" + hotKey.identifier.toStdString()
-                                 + "\" has no X11 keycode");
+        throw std::runtime_error("The key of shortcut \"" + hotKey.identifier.toStdString() +
+                                 "\" has no X11 keycode");
     }
 
     Registration registration;
     registration.hotKey = hotKey;
     registration.modifiers = x11::modifierMask(hotKey.modifiers);
     registration.handler = std::move(keyDownHandler);
-    const auto variants
-        = x11::lockVariants(registration.modifiers, x11::numLockMask(m_connection));
+    const auto variants = x11::lockVariants(registration.modifiers, x11::numLockMask(m_connection));
     registration.grab = x11::grabKey(m_connection, m_root, *keycode, variants);
     if (registration.grab.refused) {
         x11::ungrabKey(m_connection, m_root, registration.grab);
-        throw std::runtime_error("XGrabKey failed: shortcut \"" + hotKey.identifier.toStdString()
-                                 + "\" is held by another program");
+        throw std::runtime_error("XGrabKey failed: shortcut \"" + hotKey.identifier.toStdString() +
+                                 "\" is held by another program");
     }
     m_registrations.push_back(std::move(registration));
 }

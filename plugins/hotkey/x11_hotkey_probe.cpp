@@ -34,8 +34,8 @@ bool X11HotKeyProbe::isFree(const HotKey &hotKey)
         return false;
 
     const xcb_window_t root = x11::rootWindow(m_connection);
-    const auto variants = x11::lockVariants(x11::modifierMask(hotKey.modifiers),
-                                            x11::numLockMask(m_connection));
+    const auto variants =
+        x11::lockVariants(x11::modifierMask(hotKey.modifiers), x11::numLockMask(m_connection));
     const x11::KeyGrab grab = x11::grabKey(m_connection, root, *keycode, variants);
     x11::ungrabKey(m_connection, root, grab);
     return !grab.refused;

@@ -85,8 +85,8 @@ uint16_t numLockMask(xcb_connection_t *c)
 std::vector<uint16_t> lockVariants(uint16_t modifiers, uint16_t numLock)
 {
     std::vector<uint16_t> variants;
-    for (uint16_t extra : {uint16_t(0), uint16_t(XCB_MOD_MASK_LOCK), numLock,
-                           uint16_t(XCB_MOD_MASK_LOCK | numLock)}) {
+    for (uint16_t extra : { uint16_t(0), uint16_t(XCB_MOD_MASK_LOCK), numLock,
+                            uint16_t(XCB_MOD_MASK_LOCK | numLock) }) {
         const uint16_t mask = modifiers | extra;
         if (std::find(variants.begin(), variants.end(), mask) == variants.end())
             variants.push_back(mask);

@@ -23,8 +23,8 @@ uint16_t numLockMask(xcb_connection_t *c);
 std::vector<uint16_t> lockVariants(uint16_t modifiers, uint16_t numLock);
 
 // Modifier bits that take part in matching a key press against a grab.
-inline constexpr uint16_t kShortcutModifierBits = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT
-    | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+inline constexpr uint16_t kShortcutModifierBits =
+    XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 
 // Passive grabs of one key on the root window. Grabs every lock variant with checked requests;
 // `granted` lists what the server accepted, `refused` is set when any variant was refused (an

@@ -24,9 +24,9 @@ bool fitsProtocol(const QRect &area)
     constexpr int lo = std::numeric_limits<int16_t>::min();
     constexpr int hi = std::numeric_limits<int16_t>::max();
     constexpr int maxSize = std::numeric_limits<uint16_t>::max();
-    return area.x() >= lo && area.x() <= hi && area.y() >= lo && area.y() <= hi
-        && area.width() >= 1 && area.height() >= 1 && area.width() <= maxSize
-        && area.height() <= maxSize;
+    return area.x() >= lo && area.x() <= hi && area.y() >= lo && area.y() <= hi &&
+        area.width() >= 1 && area.height() >= 1 && area.width() <= maxSize &&
+        area.height() <= maxSize;
 }
 
 QImage copyPixels(const uint8_t *data, size_t length, const QRect &area)
@@ -89,8 +89,7 @@ private:
         : m_connection(c)
         , m_address(address)
         , m_size(size)
-    {
-    }
+    { }
 
     xcb_connection_t *m_connection;
     void *m_address;
@@ -102,8 +101,7 @@ X11ScreenGrabber::X11ScreenGrabber(bool allowSharedMemory)
     : m_connection(x11::connection())
     , m_root(x11::rootWindow(m_connection))
     , m_shmChecked(!allowSharedMemory)
-{
-}
+{ }
 
 X11ScreenGrabber::~X11ScreenGrabber() = default;
 
@@ -125,9 +123,9 @@ std::optional<ScreenRect> X11ScreenGrabber::monitorRectAtCursor()
         m_randrChecked = true;
         x11::Reply<xcb_randr_query_version_reply_t> version(xcb_randr_query_version_reply(
             m_connection, xcb_randr_query_version(m_connection, 1, 5), nullptr));
-        m_hasMonitors = version
-            && (version->major_version > 1
-                || (version->major_version == 1 && version->minor_version >= 5));
+        m_hasMonitors = version &&
+            (version->major_version > 1 ||
+             (version->major_version == 1 && version->minor_version >= 5));
     }
     if (!m_hasMonitors)
         return std::nullopt;
@@ -156,7 +154,7 @@ std::optional<ScreenRect> X11ScreenGrabber::monitorRectAtCursor()
         const long long distance = dx * dx + dy * dy;
         if (distance < nearestDistance) {
             nearestDistance = distance;
-            nearest = ScreenRect{double(left), double(top), double(right), double(bottom)};
+            nearest = ScreenRect { double(left), double(top), double(right), double(bottom) };
         }
     }
     return nearest;

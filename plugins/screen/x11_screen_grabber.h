@@ -2,8 +2,8 @@
 
 #include "plugins/screen/screen_grabber.h"
 
-#include <xcb/xcb.h>
 #include <xcb/shm.h>
+#include <xcb/xcb.h>
 
 #include <cstddef>
 #include <memory>

@@ -20,7 +20,7 @@ QIcon loadIcon(const QString &path)
     const QFileInfo file(path);
     const QString base = file.path() + QLatin1Char('/') + file.completeBaseName();
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64}) {
+    for (int size : { 16, 22, 24, 32, 48, 64 }) {
         const QString sized = base + QStringLiteral("_%1.png").arg(size);
         if (QFileInfo::exists(sized))
             icon.addFile(sized, QSize(size, size));
@@ -33,7 +33,7 @@ QIcon loadIcon(const QString &path)
 } // namespace
 
 QtTray::QtTray()
-    : m_icon(std::make_unique<QSystemTrayIcon>())
+    : m_icon(std::make_unique<QSystemTrayIcon>(this))
     , m_menu(std::make_unique<QMenu>())
     , m_available(QSystemTrayIcon::isSystemTrayAvailable())
 {
@@ -60,8 +60,7 @@ void QtTray::removeListener(TrayListener *listener)
                       m_listeners.end());
 }
 
-template<typename Event>
-void QtTray::notify(Event event)
+template<typename Event> void QtTray::notify(Event event)
 {
     // A listener may remove itself while being told.
     const auto listeners = m_listeners;

@@ -32,8 +32,7 @@ public:
 private:
     void onActivated(QSystemTrayIcon::ActivationReason reason);
     void pollAvailability();
-    template<typename Event>
-    void notify(Event event);
+    template<typename Event> void notify(Event event);
 
     std::unique_ptr<QSystemTrayIcon> m_icon;
     std::unique_ptr<QMenu> m_menu;

@@ -115,7 +115,8 @@ void X11WindowManager::focus()
     m_window->activateWindow();
     // Qt asks as an application, which focus-stealing prevention may refuse for a program that
     // was just woken by a shortcut or a second start; ask as a pager, which is always obeyed.
-    if (xcb_connection_t *c = x11::connection(); c && m_window->testAttribute(Qt::WA_WState_Created))
+    if (xcb_connection_t *c = x11::connection();
+        c && m_window->testAttribute(Qt::WA_WState_Created))
         x11::requestActivation(c, nativeWindow());
 }
 
@@ -146,7 +147,7 @@ void X11WindowManager::applySkipTaskbar(bool beforeMap)
     if (!m_window || !c)
         return;
     const xcb_window_t window = nativeWindow();
-    const std::vector<const char *> atoms{"_NET_WM_STATE_SKIP_TASKBAR"};
+    const std::vector<const char *> atoms { "_NET_WM_STATE_SKIP_TASKBAR" };
     if (beforeMap)
         x11::setStateProperty(c, window, atoms, m_skipTaskbar);
     else

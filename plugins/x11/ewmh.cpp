@@ -10,8 +10,8 @@ namespace pictarra::plugins::x11 {
 
 namespace {
 
-constexpr uint32_t kClientMessageMask
-    = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+constexpr uint32_t kClientMessageMask =
+    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
 
 void sendToRoot(xcb_connection_t *c, xcb_window_t window, xcb_atom_t type,
                 const std::array<uint32_t, 5> &data)
@@ -31,8 +31,8 @@ void sendToRoot(xcb_connection_t *c, xcb_window_t window, xcb_atom_t type,
 
 bool isMapped(xcb_connection_t *c, xcb_window_t window)
 {
-    Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-        c, xcb_get_window_attributes(c, window), nullptr));
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
     return attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
 }
 
@@ -72,7 +72,7 @@ void requestStateChange(xcb_connection_t *c, xcb_window_t window,
     for (size_t i = 0; i < states.size(); i += 2) {
         const uint32_t first = internAtom(c, states[i]);
         const uint32_t second = i + 1 < states.size() ? internAtom(c, states[i + 1]) : 0;
-        sendToRoot(c, window, type, {on ? 1u : 0u, first, second, 1u, 0u});
+        sendToRoot(c, window, type, { on ? 1u : 0u, first, second, 1u, 0u });
     }
 }
 
@@ -80,11 +80,10 @@ void requestActivation(xcb_connection_t *c, xcb_window_t window)
 {
     const xcb_atom_t type = internAtom(c, "_NET_ACTIVE_WINDOW");
     if (type != XCB_ATOM_NONE)
-        sendToRoot(c, window, type, {2u, XCB_CURRENT_TIME, 0u, 0u, 0u});
+        sendToRoot(c, window, type, { 2u, XCB_CURRENT_TIME, 0u, 0u, 0u });
 }
 
-void setUtf8Property(xcb_connection_t *c, xcb_window_t window, const char *name,
-                     const char *value)
+void setUtf8Property(xcb_connection_t *c, xcb_window_t window, const char *name, const char *value)
 {
     const xcb_atom_t property = internAtom(c, name);
     const xcb_atom_t utf8 = internAtom(c, "UTF8_STRING");

@@ -21,7 +21,6 @@ void requestStateChange(xcb_connection_t *c, xcb_window_t window,
 // _NET_ACTIVE_WINDOW with the pager as source.
 void requestActivation(xcb_connection_t *c, xcb_window_t window);
 
-void setUtf8Property(xcb_connection_t *c, xcb_window_t window, const char *name,
-                     const char *value);
+void setUtf8Property(xcb_connection_t *c, xcb_window_t window, const char *name, const char *value);
 
 } // namespace pictarra::plugins::x11

@@ -38,8 +38,8 @@ xcb_atom_t internAtom(xcb_connection_t *c, const char *name, bool onlyIfExists)
 {
     if (!c)
         return XCB_ATOM_NONE;
-    const auto cookie = xcb_intern_atom(c, onlyIfExists ? 1 : 0,
-                                        static_cast<uint16_t>(std::strlen(name)), name);
+    const auto cookie =
+        xcb_intern_atom(c, onlyIfExists ? 1 : 0, static_cast<uint16_t>(std::strlen(name)), name);
     Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookie, nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }

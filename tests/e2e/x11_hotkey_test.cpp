@@ -29,8 +29,9 @@ constexpr uint16_t kCtrlShift = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
 
 HotKey ctrlShiftS()
 {
-    return HotKey{QStringLiteral("capture"), PhysicalKey{kUsageS},
-                  {HotKeyModifier::control, HotKeyModifier::shift}};
+    return HotKey { QStringLiteral("capture"),
+                    PhysicalKey { kUsageS },
+                    { HotKeyModifier::control, HotKeyModifier::shift } };
 }
 
 // Another X client, the way another program holding a shortcut looks to the server.
@@ -40,8 +41,7 @@ public:
     OtherClient()
         : m_c(xcb_connect(nullptr, nullptr))
         , m_root(xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root)
-    {
-    }
+    { }
     ~OtherClient() { xcb_disconnect(m_c); }
     OtherClient(const OtherClient &) = delete;
     OtherClient &operator=(const OtherClient &) = delete;
@@ -74,9 +74,10 @@ public:
     // Whether the server granted the grab (it refuses one another client holds).
     bool grab(uint16_t modifiers, xcb_keysym_t keysym = 's')
     {
-        pictarra::e2e::XcbReply<xcb_generic_error_t> error(xcb_request_check(
-            m_c, xcb_grab_key_checked(m_c, 1, m_root, modifiers, keycode(keysym),
-                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+        pictarra::e2e::XcbReply<xcb_generic_error_t> error(
+            xcb_request_check(m_c,
+                              xcb_grab_key_checked(m_c, 1, m_root, modifiers, keycode(keysym),
+                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
         return !error;
     }
 
@@ -90,8 +91,8 @@ public:
     std::vector<uint16_t> lockVariants(uint16_t modifiers)
     {
         const uint16_t numLock = numLockMask();
-        return {modifiers, uint16_t(modifiers | XCB_MOD_MASK_LOCK), uint16_t(modifiers | numLock),
-                uint16_t(modifiers | XCB_MOD_MASK_LOCK | numLock)};
+        return { modifiers, uint16_t(modifiers | XCB_MOD_MASK_LOCK), uint16_t(modifiers | numLock),
+                 uint16_t(modifiers | XCB_MOD_MASK_LOCK | numLock) };
     }
 
 private:
@@ -109,7 +110,7 @@ public:
         xcb_connection_t *c = display.connection();
         m_window = xcb_generate_id(c);
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        const uint32_t values[] = {screen->white_pixel};
+        const uint32_t values[] = { screen->white_pixel };
         xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, display.root(), 50, 50, 300, 200, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL,
                           values);
@@ -180,9 +181,10 @@ TEST_F(X11HotKey, ProbeTakesModifiersIntoAccount)
     OtherClient other;
     ASSERT_TRUE(other.grab(XCB_MOD_MASK_CONTROL)); // Ctrl+S only
     EXPECT_TRUE(probe.isFree(ctrlShiftS()));
-    EXPECT_FALSE(probe.isFree(HotKey{QStringLiteral("x"), PhysicalKey{kUsageS},
-                                     {HotKeyModifier::control, HotKeyModifier::capsLock,
-                                      HotKeyModifier::fn}}));
+    EXPECT_FALSE(probe.isFree(
+        HotKey { QStringLiteral("x"),
+                 PhysicalKey { kUsageS },
+                 { HotKeyModifier::control, HotKeyModifier::capsLock, HotKeyModifier::fn } }));
     other.ungrab(XCB_MOD_MASK_CONTROL);
 }
 
@@ -195,14 +197,15 @@ TEST_F(X11HotKey, KeysWithoutAWindowsCodeOrKeycodeCountAsTaken)
         bool free;
     };
     const Case cases[] = {
-        {kUsageF9, true}, // an ordinary key, for contrast
-        {0x00070032, false}, // the non-US # key: no Windows code, no evdev code
-        {0x000700FF, false}, // not a key of the table
-        {0, false},
+        { kUsageF9, true }, // an ordinary key, for contrast
+        { 0x00070032, false }, // the non-US # key: no Windows code, no evdev code
+        { 0x000700FF, false }, // not a key of the table
+        { 0, false },
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(probe.isFree(HotKey{QStringLiteral("k"), PhysicalKey{c.usage},
-                                      {HotKeyModifier::control, HotKeyModifier::alt}}),
+        EXPECT_EQ(probe.isFree(HotKey { QStringLiteral("k"),
+                                        PhysicalKey { c.usage },
+                                        { HotKeyModifier::control, HotKeyModifier::alt } }),
                   c.free)
             << std::hex << c.usage;
     }
@@ -218,24 +221,24 @@ TEST_F(X11HotKey, FiresWhileAnotherWindowHasFocusWhateverTheLockKeys)
     std::vector<QString> fired;
     hotKey.registerHotKey(ctrlShiftS(), [&](const HotKey &k) { fired.push_back(k.identifier); });
 
-    display.pressKeys({"Control_L", "Shift_L", "s"});
+    display.pressKeys({ "Control_L", "Shift_L", "s" });
     ASSERT_TRUE(waitUntil([&] { return fired.size() == 1; }));
     EXPECT_EQ(fired.front(), QStringLiteral("capture"));
 
-    for (const char *lock : {"Caps_Lock", "Num_Lock"}) {
-        display.pressKeys({lock}); // locks on
+    for (const char *lock : { "Caps_Lock", "Num_Lock" }) {
+        display.pressKeys({ lock }); // locks on
         const size_t before = fired.size();
-        display.pressKeys({"Control_L", "Shift_L", "s"});
+        display.pressKeys({ "Control_L", "Shift_L", "s" });
         EXPECT_TRUE(waitUntil([&] { return fired.size() == before + 1; })) << lock << " on";
-        display.pressKeys({lock}); // and off again
+        display.pressKeys({ lock }); // and off again
     }
-    display.pressKeys({"Caps_Lock"});
-    display.pressKeys({"Num_Lock"});
+    display.pressKeys({ "Caps_Lock" });
+    display.pressKeys({ "Num_Lock" });
     const size_t before = fired.size();
-    display.pressKeys({"Control_L", "Shift_L", "s"});
+    display.pressKeys({ "Control_L", "Shift_L", "s" });
     EXPECT_TRUE(waitUntil([&] { return fired.size() == before + 1; })) << "both locks on";
-    display.pressKeys({"Caps_Lock"});
-    display.pressKeys({"Num_Lock"});
+    display.pressKeys({ "Caps_Lock" });
+    display.pressKeys({ "Num_Lock" });
     hotKey.unregisterAll();
 }
 
@@ -280,7 +283,7 @@ TEST_F(X11HotKey, ProbeCountsOurOwnShortcutAsTakenWithoutReleasingIt)
     X11HotKeyProbe probe;
     EXPECT_FALSE(probe.isFree(ctrlShiftS()));
 
-    display.pressKeys({"Control_L", "Shift_L", "s"});
+    display.pressKeys({ "Control_L", "Shift_L", "s" });
     EXPECT_TRUE(waitUntil([&] { return fired == 1; }));
     hotKey.unregisterAll();
     EXPECT_TRUE(probe.isFree(ctrlShiftS()));

@@ -32,8 +32,7 @@ struct Disconnect
     void operator()(xcb_connection_t *c) const { xcb_disconnect(c); }
 };
 using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
-template<typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template<typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 // The colour our test pattern has at a root position: every column, row and diagonal differs.
 uint32_t patternAt(int x, int y)
@@ -54,13 +53,13 @@ public:
     {
         xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c.get())).data;
         m_window = xcb_generate_id(m_c.get());
-        const uint32_t values[] = {1, XCB_EVENT_MASK_EXPOSURE};
+        const uint32_t values[] = { 1, XCB_EVENT_MASK_EXPOSURE };
         xcb_create_window(m_c.get(), XCB_COPY_FROM_PARENT, m_window, screen->root, int16_t(x),
                           int16_t(y), uint16_t(width), uint16_t(height), 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                           XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
         xcb_map_window(m_c.get(), m_window);
-        const uint32_t above[] = {XCB_STACK_MODE_ABOVE};
+        const uint32_t above[] = { XCB_STACK_MODE_ABOVE };
         xcb_configure_window(m_c.get(), m_window, XCB_CONFIG_WINDOW_STACK_MODE, above);
         xcb_flush(m_c.get());
         waitForExpose();
@@ -116,8 +115,7 @@ class CountingGrabber final : public ScreenGrabber
 public:
     explicit CountingGrabber(ScreenGrabber &inner)
         : m_inner(inner)
-    {
-    }
+    { }
     bool ensureAccess() override { return m_inner.ensureAccess(); }
     std::optional<ScreenRect> monitorRectAtCursor() override
     {
@@ -147,8 +145,8 @@ private:
             const uint32_t expected = 0xFF000000u | patternAt(origin.x() + x, origin.y() + y);
             if (row[x] != expected) {
                 return ::testing::AssertionFailure()
-                    << "pixel (" << x << ", " << y << ") is " << std::hex << row[x]
-                    << ", expected " << expected;
+                    << "pixel (" << x << ", " << y << ") is " << std::hex << row[x] << ", expected "
+                    << expected;
             }
         }
     }
@@ -182,11 +180,11 @@ TEST_P(ScreenGrab, CopiesExactPixelsTopRowFirstWithOpaqueAlpha)
     X11ScreenGrabber grabber(GetParam());
     CaptureService service(grabber);
 
-    const ScreenRect rect{120, 90, 421, 247};
+    const ScreenRect rect { 120, 90, 421, 247 };
     const std::optional<QImage> image = QCoro::waitFor(service.captureWindows(rect));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), QSize(301, 157));
-    EXPECT_TRUE(showsPattern(*image, {120, 90}));
+    EXPECT_TRUE(showsPattern(*image, { 120, 90 }));
 }
 
 TEST_P(ScreenGrab, KeepsWorkingWhenTheAreaGrowsAndShrinks)
@@ -195,10 +193,11 @@ TEST_P(ScreenGrab, KeepsWorkingWhenTheAreaGrowsAndShrinks)
     X11ScreenGrabber grabber(GetParam());
     CaptureService service(grabber);
 
-    for (const QRect area : {QRect(50, 40, 16, 9), QRect(40, 30, 640, 400), QRect(300, 200, 33, 17)}) {
-        const ScreenRect rect{double(area.left()), double(area.top()),
-                              double(area.left() + area.width()),
-                              double(area.top() + area.height())};
+    for (const QRect area :
+         { QRect(50, 40, 16, 9), QRect(40, 30, 640, 400), QRect(300, 200, 33, 17) }) {
+        const ScreenRect rect { double(area.left()), double(area.top()),
+                                double(area.left() + area.width()),
+                                double(area.top() + area.height()) };
         const std::optional<QImage> image = QCoro::waitFor(service.captureWindows(rect));
         ASSERT_TRUE(image) << area.x() << "," << area.y();
         EXPECT_EQ(image->size(), area.size());
@@ -219,10 +218,10 @@ TEST(X11ScreenGrab, RoundsEdgesToNearestWithHalvesAwayFromZero)
         QRect expected;
     };
     const Case cases[] = {
-        {{200, 150, 299.5, 160}, {200, 150, 100, 10}}, // width 99.5 -> 100 columns
-        {{200.5, 150.5, 300.5, 160.5}, {201, 151, 100, 10}}, // left/top .5 -> up
-        {{200.4, 150.49, 300.2, 155.3}, {200, 150, 100, 5}}, // below .5 -> down
-        {{200, 150, 200.5, 150.5}, {200, 150, 1, 1}}, // 0.5 x 0.5 -> one pixel
+        { { 200, 150, 299.5, 160 }, { 200, 150, 100, 10 } }, // width 99.5 -> 100 columns
+        { { 200.5, 150.5, 300.5, 160.5 }, { 201, 151, 100, 10 } }, // left/top .5 -> up
+        { { 200.4, 150.49, 300.2, 155.3 }, { 200, 150, 100, 5 } }, // below .5 -> down
+        { { 200, 150, 200.5, 150.5 }, { 200, 150, 1, 1 } }, // 0.5 x 0.5 -> one pixel
     };
     for (const Case &c : cases) {
         const std::optional<QImage> image = QCoro::waitFor(service.captureWindows(c.rect));
@@ -240,14 +239,15 @@ TEST(X11ScreenGrab, EmptyAreaGivesNothingWithoutAskingTheServer)
     CaptureService service(grabber);
 
     const ScreenRect empty[] = {
-        {10, 10, 10, 500}, // 0 x N
-        {10, 10, 500, 10}, // N x 0
-        {10, 10, 10.4, 500}, // rounds to 0 columns
-        {10, 10, 500, 10.49}, // rounds to 0 rows
-        {500, 10, 10, 400}, // negative width
+        { 10, 10, 10, 500 }, // 0 x N
+        { 10, 10, 500, 10 }, // N x 0
+        { 10, 10, 10.4, 500 }, // rounds to 0 columns
+        { 10, 10, 500, 10.49 }, // rounds to 0 rows
+        { 500, 10, 10, 400 }, // negative width
     };
     for (const ScreenRect &rect : empty)
-        EXPECT_FALSE(QCoro::waitFor(service.captureWindows(rect))) << rect.right << "," << rect.bottom;
+        EXPECT_FALSE(QCoro::waitFor(service.captureWindows(rect)))
+            << rect.right << "," << rect.bottom;
     EXPECT_EQ(grabber.grabs, 0);
 }
 
@@ -261,10 +261,10 @@ TEST(X11ScreenGrab, AreaBeyondTheScreenGivesNothing)
 
     // X has no coordinates left of or above the root window: a monitor rectangle from there is
     // refused by the server rather than clipped.
-    EXPECT_FALSE(QCoro::waitFor(service.captureWindows(ScreenRect{-1920, 0, 0, 1080})));
-    EXPECT_FALSE(QCoro::waitFor(service.captureWindows(ScreenRect{-10, 0, 100, 100})));
+    EXPECT_FALSE(QCoro::waitFor(service.captureWindows(ScreenRect { -1920, 0, 0, 1080 })));
+    EXPECT_FALSE(QCoro::waitFor(service.captureWindows(ScreenRect { -10, 0, 100, 100 })));
     EXPECT_FALSE(QCoro::waitFor(service.captureWindows(
-        ScreenRect{double(root.width() - 50), 0, double(root.width() + 50), 100})));
+        ScreenRect { double(root.width() - 50), 0, double(root.width() + 50), 100 })));
 }
 
 TEST(X11ScreenGrab, WithoutRectangleGrabsThePrimaryScreenFromTheOrigin)
@@ -277,7 +277,7 @@ TEST(X11ScreenGrab, WithoutRectangleGrabsThePrimaryScreenFromTheOrigin)
     const std::optional<QImage> image = QCoro::waitFor(service.captureWindows(std::nullopt));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), grabber.primaryScreenSize());
-    EXPECT_TRUE(showsPattern(image->copy(0, 0, 256, 128), {0, 0}));
+    EXPECT_TRUE(showsPattern(image->copy(0, 0, 256, 128), { 0, 0 }));
     // Alpha is forced everywhere, not only where the pattern was drawn.
     for (int y = 0; y < image->height(); y += 7) {
         const auto *row = reinterpret_cast<const uint32_t *>(image->constScanLine(y));
@@ -293,12 +293,12 @@ TEST(X11ScreenGrab, MonitorAtCursorIsTheWholeScreenOnOneMonitor)
     CaptureService service(grabber);
     const QSize root = grabber.primaryScreenSize();
 
-    for (const QPoint at : {QPoint(0, 0), QPoint(root.width() / 2, root.height() / 3),
-                            QPoint(root.width() - 1, root.height() - 1)}) {
+    for (const QPoint at : { QPoint(0, 0), QPoint(root.width() / 2, root.height() / 3),
+                             QPoint(root.width() - 1, root.height() - 1) }) {
         warpPointer(at.x(), at.y());
         const std::optional<ScreenRect> rect = service.monitorRectAtCursor();
         ASSERT_TRUE(rect) << at.x() << "," << at.y();
-        EXPECT_EQ(*rect, (ScreenRect{0, 0, double(root.width()), double(root.height())}));
+        EXPECT_EQ(*rect, (ScreenRect { 0, 0, double(root.width()), double(root.height()) }));
     }
 }
 
@@ -315,10 +315,10 @@ TEST(X11ScreenGrabTwoMonitors, MonitorAtCursorFollowsThePointerAcrossMonitors)
         ScreenRect monitor;
     };
     const Case cases[] = {
-        {{100, 100}, {0, 0, 1920, 1080}},
-        {{1919, 1079}, {0, 0, 1920, 1080}},
-        {{1920, 0}, {1920, 0, 3840, 1080}},
-        {{3000, 540}, {1920, 0, 3840, 1080}},
+        { { 100, 100 }, { 0, 0, 1920, 1080 } },
+        { { 1919, 1079 }, { 0, 0, 1920, 1080 } },
+        { { 1920, 0 }, { 1920, 0, 3840, 1080 } },
+        { { 3000, 540 }, { 1920, 0, 3840, 1080 } },
     };
     for (const Case &c : cases) {
         warpPointer(c.pointer.x(), c.pointer.y());
@@ -340,5 +340,5 @@ TEST(X11ScreenGrabTwoMonitors, GrabOfTheSecondMonitorHasItsPixels)
     const std::optional<QImage> image = QCoro::waitFor(service.captureWindows(rect));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), QSize(1920, 1080));
-    EXPECT_TRUE(showsPattern(*image, {1920, 0}));
+    EXPECT_TRUE(showsPattern(*image, { 1920, 0 }));
 }

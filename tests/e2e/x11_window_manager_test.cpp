@@ -107,7 +107,7 @@ TEST_F(X11Window, VisibilityIsTheServersMapState)
 
 TEST_F(X11Window, SkipTaskbarIsInNetWmStateAfterEveryShow)
 {
-    wm->waitUntilReadyToShow({QStringLiteral("Pictarra"), QSizeF(480, 460), true, true});
+    wm->waitUntilReadyToShow({ QStringLiteral("Pictarra"), QSizeF(480, 460), true, true });
     showAndWait();
     EXPECT_TRUE(waitUntil([&] { return hasState(kSkipTaskbar); })) << "first show";
 
@@ -146,9 +146,9 @@ TEST_F(X11Window, ClosePreventionTellsListenersInsteadOfClosing)
 
 TEST_F(X11Window, ReadyToShowSizesTitlesAndCentresWithoutShowing)
 {
-    display.movePointer({200, 200});
+    display.movePointer({ 200, 200 });
     ASSERT_TRUE(waitUntil([&] { return QCursor::pos() == QPoint(200, 200); }));
-    wm->waitUntilReadyToShow({QStringLiteral("Pictarra"), QSizeF(480, 460), true, true});
+    wm->waitUntilReadyToShow({ QStringLiteral("Pictarra"), QSizeF(480, 460), true, true });
     EXPECT_FALSE(wm->isVisible());
     EXPECT_EQ(host->windowTitle(), QStringLiteral("Pictarra"));
 
@@ -181,9 +181,8 @@ TEST_F(X11Window, AlwaysOnTopAndTitleBarFollowTheRequestsKeepingOurProperties)
     // The window manager's frame adds a title bar; hidden, the frame is the client area.
     ASSERT_TRUE(waitUntil([&] { return display.frameGeometry(id()) != display.geometry(id()); }));
     wm->setTitleBarStyle(TitleBarStyle::hidden, false);
-    EXPECT_TRUE(waitUntil([&] {
-        return viewable() && display.frameGeometry(id()) == display.geometry(id());
-    }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return viewable() && display.frameGeometry(id()) == display.geometry(id()); }));
     wm->setTitleBarStyle(TitleBarStyle::normal, true);
     EXPECT_TRUE(waitUntil([&] {
         return viewable() && display.frameGeometry(id()).height() > display.geometry(id()).height();
@@ -203,8 +202,8 @@ TEST_F(X11Window, BackgroundColourFillsTheWindow)
     EXPECT_TRUE(waitUntil([&] {
         const QRect at = display.geometry(id());
         const QImage pixels = display.grab(at.adjusted(10, 10, -10, -10));
-        return !pixels.isNull() && pixels.pixel(5, 5) == qRgb(0x12, 0x34, 0x56)
-            && pixels.pixel(pixels.width() - 5, pixels.height() - 5) == qRgb(0x12, 0x34, 0x56);
+        return !pixels.isNull() && pixels.pixel(5, 5) == qRgb(0x12, 0x34, 0x56) &&
+            pixels.pixel(pixels.width() - 5, pixels.height() - 5) == qRgb(0x12, 0x34, 0x56);
     }));
 }
 
@@ -217,7 +216,7 @@ TEST_F(X11Window, TwoMonitorsFullScreenCoversTheMonitorOfTheBounds)
 {
     const std::vector<QRect> monitors = display.monitors();
     ASSERT_EQ(monitors.size(), 2u);
-    for (const QRect &monitor : {monitors[1], monitors[0]}) {
+    for (const QRect &monitor : { monitors[1], monitors[0] }) {
         wm->setTitleBarStyle(TitleBarStyle::hidden, false);
         wm->setBounds(QRectF(monitor));
         wm->setFullScreen(true);
@@ -225,7 +224,8 @@ TEST_F(X11Window, TwoMonitorsFullScreenCoversTheMonitorOfTheBounds)
         EXPECT_TRUE(wm->isFullScreen());
         EXPECT_TRUE(waitUntil([&] {
             return display.frameGeometry(id()) == monitor && display.geometry(id()) == monitor;
-        })) << "monitor at " << monitor.x();
+        })) << "monitor at "
+            << monitor.x();
         EXPECT_TRUE(hasState("_NET_WM_STATE_FULLSCREEN"));
         wm->setFullScreen(false);
         hideAndWait();
@@ -247,9 +247,11 @@ TEST_F(X11Window, TwoMonitorsCentresOnTheMonitorUnderThePointer)
         EXPECT_TRUE(monitor.contains(area));
         EXPECT_TRUE(waitUntil([&] {
             const QRect at = display.geometry(id());
-            return at.size() == QSize(720, 640) && std::abs(at.center().x() - area.center().x()) <= 1
-                && std::abs(at.center().y() - area.center().y()) <= 1;
-        })) << "monitor at " << monitor.x();
+            return at.size() == QSize(720, 640) &&
+                std::abs(at.center().x() - area.center().x()) <= 1 &&
+                std::abs(at.center().y() - area.center().y()) <= 1;
+        })) << "monitor at "
+            << monitor.x();
         hideAndWait();
     }
 }

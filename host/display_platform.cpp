@@ -29,20 +29,31 @@ DisplayChoice chooseDisplayPlatform()
     if (!isWaylandSession()) {
         return {};
     }
+    DisplayChoice choice;
     const bool haveX = !qEnvironmentVariableIsEmpty("DISPLAY");
     if (haveX && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "xcb");
+        choice.platformForced = true;
     }
     const bool onX = qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("xcb"));
     if (onX) {
-        return { QStringLiteral(
+        choice.notice = QStringLiteral(
             "Pictarra is running through XWayland in this Wayland session.\n\n"
-            "Screen captures show only X11 windows (windows of Wayland apps stay blank), and the "
-            "capture shortcut works only while an X11 window has focus.") };
+            "Screen captures see only X11 windows, and the capture shortcut works only while an "
+            "X11 window has focus.");
+    } else {
+        choice.notice = QStringLiteral(
+            "Pictarra needs an X11 display to capture the screen, and this Wayland session has "
+            "none it can use.\n\nScreen capture and the capture shortcut are not available.");
     }
-    return { QStringLiteral(
-        "Pictarra needs an X11 display to capture the screen, and this Wayland session has none "
-        "it can use.\n\nScreen capture and the capture shortcut are not available.") };
+    return choice;
+}
+
+void restoreDisplayEnvironment(const DisplayChoice &choice)
+{
+    if (choice.platformForced) {
+        qunsetenv("QT_QPA_PLATFORM");
+    }
 }
 
 void showDisplayNoticeOnce(const DisplayChoice &choice)

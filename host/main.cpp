@@ -54,6 +54,7 @@ int main(int argc, char **argv)
     previousHandler = qInstallMessageHandler(exitOnFatal);
     QApplication app(qtArgc, qtArgv.data());
     qInstallMessageHandler(previousHandler);
+    restoreDisplayEnvironment(display);
 
     QApplication::setOrganizationName(QStringLiteral("Norvale"));
     QApplication::setApplicationName(QStringLiteral("Pictarra"));

@@ -60,7 +60,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Pictarra"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0+1"));
     QApplication::setDesktopFileName(QStringLiteral("pictarra"));
-    QApplication::setWindowIcon(QIcon(pictarra::plugins::assetPath("images/app_logo.png")));
+    QApplication::setWindowIcon(QIcon(pictarra::plugins::assetPath(QStringLiteral("assets/images/app_logo.png"))));
     // A tray program: closing or hiding its window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -15,11 +15,16 @@ int roundHalfAway(double value)
 // final PNG treat the image as opaque, so make that true of the bytes too.
 void forceOpaque(QImage &image)
 {
-    for (int y = 0; y < image.height(); ++y) {
-        auto *pixel = reinterpret_cast<quint32 *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            pixel[x] |= 0xFF000000u;
+    const auto orRow = [](quint32 *pixel, qsizetype count) {
+        for (qsizetype i = 0; i < count; ++i)
+            pixel[i] |= 0xFF000000u;
+    };
+    if (image.bytesPerLine() == qsizetype(image.width()) * 4) {
+        orRow(reinterpret_cast<quint32 *>(image.bits()), qsizetype(image.width()) * image.height());
+        return;
     }
+    for (int y = 0; y < image.height(); ++y)
+        orRow(reinterpret_cast<quint32 *>(image.scanLine(y)), image.width());
 }
 
 } // namespace

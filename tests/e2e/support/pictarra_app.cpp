@@ -17,6 +17,14 @@ PictarraApp::PictarraApp(XDisplay &display, QProcessEnvironment environment)
     , m_process(pictarraPath(), {}, environment)
 { }
 
+PictarraApp::~PictarraApp()
+{
+    m_process.stop();
+    waitUntil([&] {
+        return trayIcon() == XCB_WINDOW_NONE && m_display.findClients(kPictarraClass).empty();
+    });
+}
+
 ::testing::AssertionResult PictarraApp::start()
 {
     if (pictarraPath().isEmpty())
@@ -93,6 +101,32 @@ bool PictarraApp::waitUntilHidden()
     m_display.pressKeys({ "Up" });
     m_display.pressKeys({ "Return" });
     return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult waitForScreenPixels(XDisplay &display, const QRect &area,
+                                               const QImage &expected)
+{
+    QImage shown;
+    if (waitUntil([&] {
+            shown = display.grab(area);
+            return samePixels(shown, expected);
+        }))
+        return ::testing::AssertionSuccess();
+    QPoint at;
+    samePixels(shown, expected, &at);
+    auto hex = [](QRgb c) { return QString::number(c & 0xffffff, 16).toStdString(); };
+    auto failure = ::testing::AssertionFailure();
+    if (shown.size() != expected.size())
+        return failure << "grabbed " << shown.width() << "x" << shown.height() << ", expected "
+                       << expected.width() << "x" << expected.height();
+    return failure << "first difference at " << at.x() << "," << at.y() << " (relative to "
+                   << area.x() << "," << area.y() << "): shown #" << hex(shown.pixel(at))
+                   << ", expected #" << hex(expected.pixel(at));
+}
+
+void pressCaptureShortcut(XDisplay &display)
+{
+    display.pressKeys({ "Control_L", "Shift_L", "s" });
 }
 
 Terminal::Terminal(XDisplay &display)

@@ -19,6 +19,11 @@ public:
     explicit PictarraApp(
         XDisplay &display,
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
+    // Stops the program and waits until the X server has let go of its windows and grabs, so
+    // that the next test starts on a clean desktop.
+    ~PictarraApp();
+    PictarraApp(const PictarraApp &) = delete;
+    PictarraApp &operator=(const PictarraApp &) = delete;
 
     // Starts the first instance and waits until its icon sits in the tray.
     ::testing::AssertionResult start();
@@ -60,6 +65,14 @@ private:
     std::unique_ptr<ChildProcess> m_process;
     WindowInfo m_window;
 };
+
+// Waits until the screen shows exactly the expected pixels over the area; on failure says where
+// the first difference is.
+::testing::AssertionResult waitForScreenPixels(XDisplay &display, const QRect &area,
+                                               const QImage &expected);
+
+// The capture shortcut of the default settings, pressed through XTest.
+void pressCaptureShortcut(XDisplay &display);
 
 // The pictarra WM_CLASS instance name.
 inline const QString kPictarraClass = QStringLiteral("pictarra");

@@ -304,6 +304,14 @@ void sendRootMessage(xcb_connection_t *conn, xcb_window_t root, xcb_window_t win
 }
 } // namespace
 
+void XDisplay::requestMove(xcb_window_t window, QPoint position)
+{
+    const uint32_t values[] = { static_cast<uint32_t>(position.x()),
+                                static_cast<uint32_t>(position.y()) };
+    xcb_configure_window(m_conn, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    sync();
+}
+
 void XDisplay::requestClose(xcb_window_t window)
 {
     // Source indication 2: a pager or the user, like the frame's close button.

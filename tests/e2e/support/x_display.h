@@ -81,6 +81,8 @@ public:
     xcb_window_t activeWindow();
     std::vector<xcb_atom_t> netWmState(xcb_window_t window);
     bool hasNetWmState(xcb_window_t window, const std::string &state);
+    // Moves a client the way a program would (the window manager carries the request out).
+    void requestMove(xcb_window_t window, QPoint position);
     // Asks the window manager to close the window, as its close button does.
     void requestClose(xcb_window_t window);
     // Asks the window manager to activate (raise and focus) the window.

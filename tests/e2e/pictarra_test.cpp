@@ -1,0 +1,284 @@
+// The real pictarra program on the test desktop, driven and observed from outside: through the
+// X server (windows, pixels, focus), XTest input, the tray and a second process start.
+#include "tests/e2e/support/pictarra_app.h"
+#include "tests/e2e/support/process.h"
+#include "tests/e2e/support/root_pattern.h"
+#include "tests/e2e/support/wait.h"
+#include "tests/e2e/support/x_display.h"
+
+#include <gtest/gtest.h>
+
+using namespace pictarra::e2e;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Long enough for a wrongly shown window or a wrong exit to show up; used only for "nothing
+// else happens" checks, never to wait for something expected.
+constexpr auto kQuietPeriod = 1500ms;
+
+std::string describe(const QRect &r)
+{
+    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" +
+        std::to_string(r.x()) + "+" + std::to_string(r.y());
+}
+
+class PictarraTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        paintRootPattern(display);
+        ASSERT_FALSE(pictarraPath().isEmpty()) << "PICTARRA_BIN is not set";
+    }
+
+    void startPictarra() { ASSERT_TRUE(app.start()); }
+
+    QRect monitorAt(QPoint point)
+    {
+        for (const QRect &m : display.monitors())
+            if (m.contains(point))
+                return m;
+        return QRect(QPoint(0, 0), display.screenSize());
+    }
+
+    // Presses the shortcut with the pointer at `pointer` and checks the cover: exactly the
+    // monitor, no decoration, showing exactly what the screen showed before.
+    void captureAndCheckCover(QPoint pointer)
+    {
+        display.movePointer(pointer);
+        const QRect monitor = monitorAt(pointer);
+        const QImage before = display.grab(monitor);
+        ASSERT_FALSE(before.isNull());
+
+        pressCaptureShortcut(display);
+        const auto cover =
+            app.waitForShownWindow([&](const WindowInfo &w) { return w.geometry == monitor; });
+        ASSERT_TRUE(cover) << "no window covering the monitor " << describe(monitor)
+                           << "; shown: " << describeShown();
+        EXPECT_EQ(display.frameGeometry(cover->id), monitor) << "the cover has a border";
+        EXPECT_TRUE(waitForScreenPixels(display, monitor, before));
+    }
+
+    std::string describeShown()
+    {
+        std::string text;
+        for (const WindowInfo &w : app.shownWindows())
+            text += "[" + w.title.toStdString() + " " + describe(w.geometry) + "] ";
+        return text.empty() ? "none" : text;
+    }
+
+    XDisplay display;
+    PictarraApp app { display };
+};
+
+} // namespace
+
+TEST_F(PictarraTest, StartsIntoTheTrayWithoutAWindow)
+{
+    startPictarra();
+    EXPECT_NE(app.trayIcon(), 0u);
+    EXPECT_TRUE(staysTrue([&] { return app.shownWindows().empty(); }, kQuietPeriod))
+        << "a window was shown at start";
+    EXPECT_TRUE(app.process().isRunning());
+}
+
+TEST_F(PictarraTest, SecondStartExitsAndOpensTheHomeWindowCentredInTheWorkArea)
+{
+    startPictarra();
+    const QRect workArea = display.workArea();
+    display.movePointer(workArea.center());
+
+    EXPECT_EQ(app.startAgain(), 0);
+    const auto home = app.waitForShownWindow();
+    ASSERT_TRUE(home) << "no window after the second start";
+    EXPECT_EQ(home->geometry.size(), QSize(480, 460));
+    const QPoint offset = home->geometry.center() - workArea.center();
+    EXPECT_LE(std::abs(offset.x()), 1) << describe(home->geometry) << " in " << describe(workArea);
+    EXPECT_LE(std::abs(offset.y()), 1) << describe(home->geometry) << " in " << describe(workArea);
+    EXPECT_TRUE(waitUntil([&] { return display.activeWindow() == home->id; }))
+        << "the home window did not get the focus";
+    EXPECT_TRUE(app.process().isRunning());
+}
+
+TEST_F(PictarraTest, SecondStartWhileShownOnlyFocusesTheWindow)
+{
+    startPictarra();
+    ASSERT_EQ(app.startAgain(), 0);
+    const auto home = app.waitForShownWindow();
+    ASSERT_TRUE(home);
+
+    // Somewhere the program would never put it by itself.
+    display.requestMove(home->id, QPoint(40, 60));
+    QRect moved;
+    ASSERT_TRUE(waitUntil([&] {
+        moved = display.geometry(home->id);
+        return moved.topLeft() != home->geometry.topLeft();
+    })) << "the window manager did not move the window";
+    Terminal terminal(display);
+    ASSERT_TRUE(terminal.open(QPoint(900, 500)));
+
+    EXPECT_EQ(app.startAgain(), 0);
+    EXPECT_TRUE(waitUntil([&] { return display.activeWindow() == home->id; }))
+        << "the shown window was not focused";
+    EXPECT_EQ(display.geometry(home->id), moved) << "the window was moved or resized";
+    EXPECT_EQ(app.shownWindows().size(), 1u);
+}
+
+TEST_F(PictarraTest, ShortcutHeldByAnotherProgramOpensTheWarningAndLaterKeepsTheWindow)
+{
+    const QString warningTitle = QStringLiteral("Shortcut unavailable");
+    ChildProcess holder(helperPath("e2e_grab_key"));
+    ASSERT_TRUE(holder.start());
+    ASSERT_TRUE(holder.waitForOutput("grabbed", kDefaultWait));
+
+    startPictarra();
+    auto warningShown = [&] {
+        return !display.findViewableClients(kPictarraClass, warningTitle).empty();
+    };
+    EXPECT_TRUE(waitUntil(warningShown))
+        << "no \"Shortcut unavailable\" warning; shown: " << describeShown();
+    std::optional<WindowInfo> home;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const WindowInfo &w : app.shownWindows())
+            if (w.geometry.size() == QSize(480, 460))
+                home = w;
+        return home.has_value();
+    })) << "no home window; shown: "
+        << describeShown();
+    ASSERT_TRUE(waitUntil([&] { return display.activeWindow() == home->id; }));
+
+    // "Change shortcut" has the focus; "Later" is the action before it.
+    display.pressKeys({ "Shift_L", "Tab" });
+    display.pressKeys({ "space" });
+    EXPECT_TRUE(waitUntil([&] { return !warningShown(); })) << "\"Later\" left the warning open";
+    // Still the home window: not closed, and not the settings that "Change shortcut" opens.
+    EXPECT_TRUE(staysTrue(
+        [&] {
+            const auto shown = app.shownWindows();
+            return shown.size() == 1 && shown.front().geometry.size() == QSize(480, 460);
+        },
+        kQuietPeriod))
+        << describeShown();
+}
+
+TEST_F(PictarraTest, ShortcutCoversTheMonitorWithWhatWasOnScreenAndEscHides)
+{
+    startPictarra();
+    Terminal terminal(display);
+    ASSERT_TRUE(terminal.open(QPoint(200, 150)));
+
+    captureAndCheckCover(QPoint(700, 400));
+    display.pressKeys({ "Escape" });
+    EXPECT_TRUE(app.waitUntilHidden()) << "Esc did not hide the cover";
+    EXPECT_TRUE(app.process().isRunning());
+
+    // The next capture (from the prepared window) is just as exact.
+    ASSERT_TRUE(terminal.focus());
+    captureAndCheckCover(QPoint(300, 800));
+}
+
+TEST_F(PictarraTest, ShortcutPressedTwiceQuicklyGivesOneCover)
+{
+    startPictarra();
+    Terminal terminal(display);
+    ASSERT_TRUE(terminal.open(QPoint(200, 150)));
+    const QRect monitor = monitorAt(QPoint(500, 500));
+    display.movePointer(QPoint(500, 500));
+
+    pressCaptureShortcut(display);
+    pressCaptureShortcut(display);
+    ASSERT_TRUE(app.waitForShownWindow([&](const WindowInfo &w) { return w.geometry == monitor; }));
+    EXPECT_TRUE(staysTrue(
+        [&] {
+            const auto shown = app.shownWindows();
+            return shown.size() == 1 && shown.front().geometry == monitor;
+        },
+        kQuietPeriod));
+}
+
+TEST_F(PictarraTest, FrozenImageLeavesOutPictarrasOwnWindow)
+{
+    startPictarra();
+    const QRect monitor = monitorAt(QPoint(960, 540));
+    display.movePointer(QPoint(960, 540));
+    const QImage withoutPictarra = display.grab(monitor);
+
+    ASSERT_EQ(app.startAgain(), 0);
+    const auto home = app.waitForShownWindow();
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(waitUntil([&] { return display.activeWindow() == home->id; }));
+
+    pressCaptureShortcut(display);
+    ASSERT_TRUE(app.waitForShownWindow([&](const WindowInfo &w) { return w.geometry == monitor; }))
+        << "shown: " << describeShown();
+    EXPECT_TRUE(waitForScreenPixels(display, monitor, withoutPictarra));
+}
+
+TEST_F(PictarraTest, WindowManagerCloseHidesTheWindowAndKeepsRunning)
+{
+    startPictarra();
+    ASSERT_EQ(app.startAgain(), 0);
+    const auto home = app.waitForShownWindow();
+    ASSERT_TRUE(home);
+
+    display.requestClose(home->id);
+    EXPECT_TRUE(app.waitUntilHidden()) << "the window is still shown";
+    EXPECT_TRUE(staysTrue([&] { return app.process().isRunning(); }, kQuietPeriod))
+        << "closing the window ended the program";
+    EXPECT_NE(app.trayIcon(), 0u);
+
+    // Still the running instance: a new start brings the window back.
+    EXPECT_EQ(app.startAgain(), 0);
+    EXPECT_TRUE(app.waitForShownWindow());
+}
+
+TEST_F(PictarraTest, TrayExitQuitsWithExitCodeZero)
+{
+    startPictarra();
+    ASSERT_TRUE(app.chooseLastTrayMenuItem());
+    EXPECT_EQ(app.process().waitForExit(kDefaultWait), 0);
+}
+
+TEST_F(PictarraTest, TwoMonitorsCoverFollowsThePointer)
+{
+    const std::vector<QRect> monitors = display.monitors();
+    ASSERT_EQ(monitors.size(), 2u);
+    startPictarra();
+    Terminal terminal(display);
+    ASSERT_TRUE(terminal.open(monitors[1].topLeft() + QPoint(300, 200)));
+
+    captureAndCheckCover(monitors[1].center());
+    display.pressKeys({ "Escape" });
+    ASSERT_TRUE(app.waitUntilHidden());
+
+    // The prepared cover has to move back to the first monitor.
+    ASSERT_TRUE(terminal.focus());
+    captureAndCheckCover(monitors[0].center() + QPoint(-200, 100));
+}
+
+TEST_F(PictarraTest, TwoMonitorsHomeOpensOnTheMonitorUnderThePointer)
+{
+    const std::vector<QRect> monitors = display.monitors();
+    ASSERT_EQ(monitors.size(), 2u);
+    startPictarra();
+    display.movePointer(monitors[1].center());
+
+    ASSERT_EQ(app.startAgain(), 0);
+    const auto home = app.waitForShownWindow();
+    ASSERT_TRUE(home);
+    EXPECT_TRUE(monitors[1].contains(home->geometry)) << describe(home->geometry);
+}
+
+TEST_F(PictarraTest, ScaledFrozenImageKeepsThePhysicalPixels)
+{
+    ASSERT_EQ(qEnvironmentVariable("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
+    startPictarra();
+    Terminal terminal(display);
+    ASSERT_TRUE(terminal.open(QPoint(400, 300)));
+
+    // The cover is the whole physical monitor and every physical pixel is the original one:
+    // nothing was scaled down to logical pixels and back up.
+    captureAndCheckCover(QPoint(1280, 720));
+    EXPECT_EQ(display.screenSize(), QSize(2560, 1440));
+}

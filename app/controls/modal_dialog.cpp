@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -17,33 +16,31 @@
 namespace pictarra::app {
 
 ModalDialog::ModalDialog(const Content &content, QWidget *host)
-    : QWidget(host)
+    : QWidget(host, Qt::Dialog)
     , m_content(content)
+    , m_hostWindow(host->window())
 {
     setObjectName(QStringLiteral("modalDialog"));
-    setFocusPolicy(Qt::StrongFocus);
-    m_panel = new QWidget(this);
-    m_panel->setObjectName(QStringLiteral("dialogPanel"));
-    m_panel->setAutoFillBackground(true);
-    auto *layout = new QVBoxLayout(m_panel);
+    setWindowTitle(content.title);
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(14);
-    auto *title = new QLabel(content.title, m_panel);
+    auto *title = new QLabel(content.title, this);
     title->setObjectName(QStringLiteral("dialogTitle"));
     QFont font = title->font();
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.25);
     title->setFont(font);
     layout->addWidget(title);
-    auto *text = new QLabel(content.text, m_panel);
+    auto *text = new QLabel(content.text, this);
     text->setObjectName(QStringLiteral("dialogText"));
     text->setWordWrap(true);
     layout->addWidget(text);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *dismiss = new QPushButton(content.dismissLabel, m_panel);
+    auto *dismiss = new QPushButton(content.dismissLabel, this);
     dismiss->setObjectName(QStringLiteral("dismiss"));
-    auto *confirm = new QPushButton(content.confirmLabel, m_panel);
+    auto *confirm = new QPushButton(content.confirmLabel, this);
     confirm->setObjectName(QStringLiteral("confirm"));
     confirm->setDefault(true);
     QFont emphasised = confirm->font();
@@ -55,12 +52,21 @@ ModalDialog::ModalDialog(const Content &content, QWidget *host)
     connect(dismiss, &QPushButton::clicked, this, [this] { answer(false); });
     connect(confirm, &QPushButton::clicked, this, [this] { answer(true); });
 
-    host->installEventFilter(this);
-    setGeometry(host->rect());
-    layoutPanel();
+    setFixedWidth(420);
+    adjustSize();
+    if (m_hostWindow)
+        m_hostWindow->installEventFilter(this);
+    placeOverHost();
     show();
     raise();
+    activateWindow();
     confirm->setFocus();
+}
+
+ModalDialog::~ModalDialog()
+{
+    if (m_hostWindow)
+        m_hostWindow->removeEventFilter(this);
 }
 
 void ModalDialog::answer(std::optional<bool> answer)
@@ -68,41 +74,43 @@ void ModalDialog::answer(std::optional<bool> answer)
     if (m_done)
         return;
     m_done = true;
-    if (parent())
-        parent()->removeEventFilter(this);
+    if (m_hostWindow)
+        m_hostWindow->removeEventFilter(this);
     hide();
     emit answered(answer ? (*answer ? 1 : 0) : -1);
     deleteLater();
 }
 
-void ModalDialog::layoutPanel()
+void ModalDialog::placeOverHost()
 {
-    const int width = std::min(400, std::max(200, this->width() - 48));
-    m_panel->setFixedWidth(width);
-    m_panel->adjustSize();
-    m_panel->move((this->width() - m_panel->width()) / 2,
-                  (this->height() - m_panel->height()) / 2);
+    if (!m_hostWindow)
+        return;
+    const QRect host = m_hostWindow->geometry();
+    move(host.center() - QPoint(width() / 2, height() / 2));
 }
 
 bool ModalDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parent() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        layoutPanel();
+    if (watched == m_hostWindow) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // A click outside the dialog is no answer, and must not reach the window behind.
+            answer(std::nullopt);
+            return true;
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+            return true;
+        case QEvent::Hide:
+            answer(std::nullopt);
+            break;
+        default:
+            break;
+        }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void ModalDialog::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 0x8A));
-}
-
-void ModalDialog::mousePressEvent(QMouseEvent *event)
-{
-    if (!m_panel->geometry().contains(event->position().toPoint()))
-        answer(std::nullopt);
 }
 
 void ModalDialog::keyPressEvent(QKeyEvent *event)
@@ -112,6 +120,12 @@ void ModalDialog::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void ModalDialog::closeEvent(QCloseEvent *event)
+{
+    answer(std::nullopt);
+    QWidget::closeEvent(event);
 }
 
 namespace {

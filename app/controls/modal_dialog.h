@@ -1,17 +1,19 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <optional>
 
-class QLabel;
 class QPushButton;
 
 namespace pictarra::app {
 
-// A modal dialog drawn inside the window over a dimming scrim: a title, one text and two
-// actions, the dismissive one first. A click on the scrim or Esc closes it without an answer.
+// A dialog window over the program's window: a title, one text and two actions, the dismissive
+// one first and the confirming one emphasised. While it is open the window behind it takes no
+// input: a click there, Esc, or closing the dialog ends it without an answer, and so does the
+// window behind it going away.
 class ModalDialog : public QWidget
 {
     Q_OBJECT
@@ -25,6 +27,7 @@ public:
     };
 
     ModalDialog(const Content &content, QWidget *host);
+    ~ModalDialog() override;
 
     const Content &content() const { return m_content; }
     // Answers as if the user had pressed an action (true = confirm) or clicked outside (none).
@@ -35,21 +38,20 @@ signals:
     void answered(int answer);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void layoutPanel();
+    void placeOverHost();
 
     Content m_content;
-    QWidget *m_panel = nullptr;
+    QPointer<QWidget> m_hostWindow;
     bool m_done = false;
 };
 
 // Shows the dialog over `host` and completes with the user's answer; none when dismissed by a
-// click outside, Esc, or when the host goes away.
+// click outside, Esc, closing it, or when the host goes away.
 QCoro::Task<std::optional<bool>> showModalDialog(QWidget *host, ModalDialog::Content content);
 
 } // namespace pictarra::app

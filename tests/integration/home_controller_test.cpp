@@ -86,17 +86,45 @@ TEST_F(HomeController, ChangeShortcutAnswerOpensTheSettings)
     EXPECT_EQ(fake.windowManager.size, QSizeF(720, 640));
 }
 
-TEST_F(HomeController, ClickOutsideTheWarningIsNoAnswer)
+TEST_F(HomeController, ClickOutsideOrEscIsNoAnswerAndTheWindowBehindTakesNoInput)
 {
     fake.hotKey.taken = true;
     start();
     auto *dialog = dialogOf(home);
     ASSERT_NE(dialog, nullptr);
-    dialog->resize(400, 400);
-    QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_TRUE(dialog->isWindow());
+    EXPECT_EQ(dialog->windowTitle(), "Shortcut unavailable");
+    // A click on the home window behind: no answer, and the home screen does not see it.
+    auto *capture = home->currentScreen()->findChild<QPushButton *>("Capture");
+    ASSERT_NE(capture, nullptr);
+    QTest::mouseClick(home, Qt::LeftButton, {}, QPoint(2, 2));
     settle();
     EXPECT_EQ(dialogOf(home), nullptr);
     EXPECT_EQ(f().view, View::home);
+    EXPECT_TRUE(fake.grabber.grabs.empty());
+
+    // Saving again with the shortcut still taken warns again; Esc dismisses without an answer.
+    home->saveSettings(f().settings);
+    settle();
+    dialog = dialogOf(home);
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(dialogOf(home), nullptr);
+    EXPECT_EQ(f().view, View::home);
+}
+
+TEST_F(HomeController, WarningGoesAwayWithTheWindow)
+{
+    fake.hotKey.taken = true;
+    start();
+    ASSERT_NE(dialogOf(home), nullptr);
+    home->show(); // the fake window manager leaves the real widget alone
+    settle();
+    fake.windowManager.requestClose();
+    home->hide(); // as the real window manager does
+    settle();
+    EXPECT_EQ(dialogOf(home), nullptr);
 }
 
 TEST_F(HomeController, WarningTextNamesEveryTakenShortcut)

@@ -69,8 +69,9 @@ void FramewellHomeState::initState()
             this);
     }
     rebuild();
-    // Started, not awaited: its steps run from the event loop.
-    bootstrap();
+    // Started, not awaited, from the event loop: by then the host has adopted the root, so the
+    // window the start-up shows is the host's.
+    QTimer::singleShot(0, this, [this] { bootstrap(); });
 }
 
 QCoro::Task<> FramewellHomeState::bootstrap()

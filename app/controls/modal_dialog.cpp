@@ -8,7 +8,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <coroutine>
 #include <memory>
@@ -16,7 +18,9 @@
 namespace pictarra::app {
 
 ModalDialog::ModalDialog(const Content &content, QWidget *host)
-    : QWidget(host, Qt::Dialog)
+    : QWidget(host,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                  | Qt::WindowCloseButtonHint)
     , m_content(content)
     , m_hostWindow(host->window())
 {
@@ -61,6 +65,13 @@ ModalDialog::ModalDialog(const Content &content, QWidget *host)
     raise();
     activateWindow();
     confirm->setFocus();
+    // The window behind may still be settling on its monitor (and its native window may have
+    // been recreated): place the dialog again once events have run.
+    QTimer::singleShot(0, this, [this] {
+        if (m_hostWindow && windowHandle() && m_hostWindow->windowHandle())
+            windowHandle()->setTransientParent(m_hostWindow->windowHandle());
+        placeOverHost();
+    });
 }
 
 ModalDialog::~ModalDialog()
@@ -86,7 +97,8 @@ void ModalDialog::placeOverHost()
     if (!m_hostWindow)
         return;
     const QRect host = m_hostWindow->geometry();
-    move(host.center() - QPoint(width() / 2, height() / 2));
+    const QRect frame = frameGeometry();
+    move(host.center() - QPoint(frame.width() / 2, frame.height() / 2));
 }
 
 bool ModalDialog::eventFilter(QObject *watched, QEvent *event)

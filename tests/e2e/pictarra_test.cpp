@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace pictarra::e2e;
 using namespace std::chrono_literals;
 
@@ -133,30 +135,26 @@ TEST_F(PictarraTest, ShortcutHeldByAnotherProgramOpensTheWarningAndLaterKeepsThe
     ASSERT_TRUE(holder.waitForOutput("grabbed", kDefaultWait));
 
     startPictarra();
-    auto warningShown = [&] {
-        return !display.findViewableClients(kPictarraClass, warningTitle).empty();
-    };
-    EXPECT_TRUE(waitUntil(warningShown))
+    auto warnings = [&] { return display.findViewableClients(kPictarraClass, warningTitle); };
+    ASSERT_TRUE(waitUntil([&] { return !warnings().empty(); }))
         << "no \"Shortcut unavailable\" warning; shown: " << describeShown();
-    std::optional<WindowInfo> home;
-    ASSERT_TRUE(waitUntil([&] {
-        for (const WindowInfo &w : app.shownWindows())
-            if (w.geometry.size() == QSize(480, 460))
-                home = w;
-        return home.has_value();
-    })) << "no home window; shown: "
-        << describeShown();
-    ASSERT_TRUE(waitUntil([&] { return display.activeWindow() == home->id; }));
+    const auto isHome = [](const WindowInfo &w) { return w.geometry.size() == QSize(480, 460); };
+    const auto shown = app.shownWindows();
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(), isHome), 1)
+        << "the home window is not shown with the warning; shown: " << describeShown();
 
-    // "Change shortcut" has the focus; "Later" is the action before it.
+    const xcb_window_t warning = warnings().front().id;
+    ASSERT_TRUE(waitUntil([&] { return display.activeWindow() == warning; }))
+        << "the warning does not have the focus";
+    // "Change shortcut" has the keyboard focus; "Later" is the action before it.
     display.pressKeys({ "Shift_L", "Tab" });
     display.pressKeys({ "space" });
-    EXPECT_TRUE(waitUntil([&] { return !warningShown(); })) << "\"Later\" left the warning open";
+    EXPECT_TRUE(waitUntil([&] { return warnings().empty(); })) << "\"Later\" left the warning open";
     // Still the home window: not closed, and not the settings that "Change shortcut" opens.
     EXPECT_TRUE(staysTrue(
         [&] {
-            const auto shown = app.shownWindows();
-            return shown.size() == 1 && shown.front().geometry.size() == QSize(480, 460);
+            const auto now = app.shownWindows();
+            return now.size() == 1 && isHome(now.front());
         },
         kQuietPeriod))
         << describeShown();

@@ -166,14 +166,14 @@ TEST_F(PictarraTest, ShortcutCoversTheMonitorWithWhatWasOnScreenAndEscHides)
     Terminal terminal(display);
     ASSERT_TRUE(terminal.open(QPoint(200, 150)));
 
-    captureAndCheckCover(QPoint(700, 400));
+    ASSERT_NO_FATAL_FAILURE(captureAndCheckCover(QPoint(700, 400)));
     display.pressKeys({ "Escape" });
     EXPECT_TRUE(app.waitUntilHidden()) << "Esc did not hide the cover";
     EXPECT_TRUE(app.process().isRunning());
 
     // The next capture (from the prepared window) is just as exact.
     ASSERT_TRUE(terminal.focus());
-    captureAndCheckCover(QPoint(300, 800));
+    ASSERT_NO_FATAL_FAILURE(captureAndCheckCover(QPoint(300, 800)));
 }
 
 TEST_F(PictarraTest, ShortcutPressedTwiceQuicklyGivesOneCover)
@@ -246,13 +246,13 @@ TEST_F(PictarraTest, TwoMonitorsCoverFollowsThePointer)
     Terminal terminal(display);
     ASSERT_TRUE(terminal.open(monitors[1].topLeft() + QPoint(300, 200)));
 
-    captureAndCheckCover(monitors[1].center());
+    ASSERT_NO_FATAL_FAILURE(captureAndCheckCover(monitors[1].center()));
     display.pressKeys({ "Escape" });
     ASSERT_TRUE(app.waitUntilHidden());
 
     // The prepared cover has to move back to the first monitor.
     ASSERT_TRUE(terminal.focus());
-    captureAndCheckCover(monitors[0].center() + QPoint(-200, 100));
+    ASSERT_NO_FATAL_FAILURE(captureAndCheckCover(monitors[0].center() + QPoint(-200, 100)));
 }
 
 TEST_F(PictarraTest, TwoMonitorsHomeOpensOnTheMonitorUnderThePointer)
@@ -277,6 +277,6 @@ TEST_F(PictarraTest, ScaledFrozenImageKeepsThePhysicalPixels)
 
     // The cover is the whole physical monitor and every physical pixel is the original one:
     // nothing was scaled down to logical pixels and back up.
-    captureAndCheckCover(QPoint(1280, 720));
+    ASSERT_NO_FATAL_FAILURE(captureAndCheckCover(QPoint(1280, 720)));
     EXPECT_EQ(display.screenSize(), QSize(2560, 1440));
 }

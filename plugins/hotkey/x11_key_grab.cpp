@@ -119,7 +119,10 @@ void ungrabKey(xcb_connection_t *c, xcb_window_t root, const KeyGrab &grab)
 {
     for (uint16_t mask : grab.granted)
         xcb_ungrab_key(c, grab.keycode, root, mask);
-    xcb_flush(c);
+    // Wait until the server has carried it out: whoever grabs the combination next may do so
+    // from another connection, whose requests the server does not order after ours.
+    Reply<xcb_get_input_focus_reply_t> sync(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 } // namespace pictarra::plugins::x11

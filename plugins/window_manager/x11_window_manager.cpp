@@ -7,9 +7,11 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace pictarra::plugins {
 
@@ -19,6 +21,28 @@ QScreen *screenUnderPointer()
 {
     QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+// How long (polls of kCoverPollMs) and how often a shown cover is put back on its monitor.
+constexpr int kCoverPolls = 20;
+constexpr int kCoverPollMs = 50;
+constexpr int kCoverCorrections = 3;
+
+// A screen's area in physical pixels of the root window: Qt keeps a screen's top-left corner in
+// physical pixels and scales only its size.
+QRect nativeGeometry(const QScreen *screen)
+{
+    const QRect logical = screen->geometry();
+    const double ratio = screen->devicePixelRatio();
+    return QRect(logical.topLeft(),
+                 QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio)));
+}
+
+// Logical geometry of a scaled window is rounded on its way back from physical pixels.
+bool sameUpToRounding(const QRect &a, const QRect &b)
+{
+    return std::abs(a.left() - b.left()) <= 1 && std::abs(a.top() - b.top()) <= 1 &&
+        std::abs(a.right() - b.right()) <= 1 && std::abs(a.bottom() - b.bottom()) <= 1;
 }
 
 } // namespace
@@ -35,6 +59,8 @@ xcb_window_t X11WindowManager::nativeWindow() const
 X11WindowManager::X11WindowManager(QWidget *hostWindow)
     : m_window(hostWindow)
 {
+    m_coverTimer.setInterval(kCoverPollMs);
+    connect(&m_coverTimer, &QTimer::timeout, this, &X11WindowManager::checkCover);
     if (m_window)
         m_window->installEventFilter(this);
 }
@@ -95,7 +121,13 @@ void X11WindowManager::show()
         return;
     applySkipTaskbar(true);
     applyBrightness();
+    // A window manager that withdraws a window drops its _NET_WM_STATE, and Qt may take that as
+    // the window leaving full screen while it is hidden; ask again before mapping it. The window
+    // manager may still place it by its own rules when it manages it anew: check afterwards.
+    if (m_fullScreen && !(m_window->windowState() & Qt::WindowFullScreen))
+        m_window->setWindowState(m_window->windowState() | Qt::WindowFullScreen);
     m_window->show();
+    watchCover();
     // Window managers drop _NET_WM_STATE when a window is withdrawn, and read it again only when
     // they manage it anew; tell a window manager that already manages it as well.
     applySkipTaskbar(false);
@@ -158,21 +190,87 @@ void X11WindowManager::setFullScreen(bool fullScreen)
 {
     if (!m_window)
         return;
-    if (fullScreen) {
-        const QRect geometry = m_window->geometry();
-        QScreen *screen = QGuiApplication::screenAt(geometry.center());
-        if (!screen)
-            screen = screenUnderPointer();
-        m_window->winId();
-        if (QWindow *handle = m_window->windowHandle(); handle && screen) {
-            handle->setScreen(screen);
-            // Without a window manager nobody else sizes a full-screen window.
-            m_window->setGeometry(screen->geometry());
-        }
-        m_window->setWindowState(m_window->windowState() | Qt::WindowFullScreen);
-    } else {
-        m_window->setWindowState(m_window->windowState() & ~Qt::WindowFullScreen);
+    m_fullScreen = fullScreen;
+    const Qt::WindowStates state = m_window->windowState();
+    if (!fullScreen) {
+        m_requestedBounds.reset();
+        m_coverTimer.stop();
+        m_window->setWindowState(state & ~Qt::WindowFullScreen);
+        return;
     }
+
+    const QRect wanted = m_requestedBounds.value_or(m_window->geometry());
+    const bool moved = m_requestedBounds.has_value();
+    m_requestedBounds.reset();
+    QScreen *screen = QGuiApplication::screenAt(wanted.center());
+    if (!screen)
+        screen = screenUnderPointer();
+    m_window->winId();
+    QWindow *handle = m_window->windowHandle();
+    if (!handle || !screen)
+        return;
+    m_coverScreen = screen;
+    if (moved && (state & Qt::WindowFullScreen) && isVisible())
+        moveFullScreenWindow(screen);
+    handle->setScreen(screen);
+    // Without a window manager nobody else sizes a full-screen window.
+    m_window->setGeometry(screen->geometry());
+    m_window->setWindowState(m_window->windowState() | Qt::WindowFullScreen);
+    if (m_window->isVisible())
+        watchCover();
+}
+
+void X11WindowManager::moveFullScreenWindow(QScreen *screen)
+{
+    // Window managers keep a full-screen window where it is and ignore moves; leave full screen,
+    // move, and enter it again on the new monitor. Qt may believe the window already is where
+    // setBounds asked for and would not send the move again, so send it directly.
+    xcb_connection_t *c = x11::connection();
+    if (!c)
+        return;
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowFullScreen);
+    x11::moveResize(c, nativeWindow(), nativeGeometry(screen));
+    m_window->setGeometry(screen->geometry());
+    m_window->setWindowState(m_window->windowState() | Qt::WindowFullScreen);
+}
+
+void X11WindowManager::watchCover()
+{
+    if (!m_fullScreen || !x11::connection())
+        return;
+    m_coverPollsLeft = kCoverPolls;
+    m_coverCorrectionsLeft = kCoverCorrections;
+    m_coverSettled = 0;
+    m_coverTimer.start();
+}
+
+void X11WindowManager::checkCover()
+{
+    xcb_connection_t *c = x11::connection();
+    if (!m_window || !c || !m_fullScreen || !m_coverScreen || !m_window->isVisible() ||
+        --m_coverPollsLeft < 0) {
+        m_coverTimer.stop();
+        return;
+    }
+    // Where the window really is: Qt hears of a window manager's moves only when the window
+    // manager tells the client, which not every one does for windows it manages anew.
+    const std::optional<QRect> actual = x11::rootGeometry(c, nativeWindow());
+    const QRect wanted = nativeGeometry(m_coverScreen);
+    const bool fullScreen = m_window->windowState() & Qt::WindowFullScreen;
+    if (actual && fullScreen && sameUpToRounding(*actual, wanted)) {
+        if (++m_coverSettled >= 3)
+            m_coverTimer.stop();
+        return;
+    }
+    m_coverSettled = 0;
+    if (!actual || m_coverCorrectionsLeft-- <= 0) {
+        m_coverTimer.stop();
+        return;
+    }
+    if (!fullScreen)
+        m_window->setWindowState(m_window->windowState() | Qt::WindowFullScreen);
+    else
+        moveFullScreenWindow(m_coverScreen);
 }
 
 bool X11WindowManager::isFullScreen()
@@ -184,17 +282,17 @@ void X11WindowManager::setWindowFlag(Qt::WindowType flag, bool on)
 {
     if (!m_window || m_window->windowFlags().testFlag(flag) == on)
         return;
-    const bool wasVisible = m_window->isVisible();
-    m_window->setWindowFlag(flag, on);
-    // Qt withdraws the window for new flags and may replace the native window, which then has
-    // none of our properties.
-    if (wasVisible && !m_window->isVisible()) {
-        show();
-    } else if (wasVisible) {
-        applySkipTaskbar(true);
-        applySkipTaskbar(false);
+    QWindow *handle = m_window->windowHandle();
+    if (!m_window->testAttribute(Qt::WA_WState_Created) || !handle) {
+        m_window->setWindowFlag(flag, on);
+        return;
     }
-    applyBrightness();
+    // QWidget::setWindowFlag() would withdraw the window and replace its native window, which
+    // loses our properties and races the window manager; the QWindow updates the hints of the
+    // window in place.
+    const Qt::WindowFlags flags = m_window->windowFlags().setFlag(flag, on);
+    m_window->overrideWindowFlags(flags);
+    handle->setFlags(flags);
 }
 
 void X11WindowManager::setTitleBarStyle(TitleBarStyle style, bool)
@@ -212,8 +310,12 @@ void X11WindowManager::setBounds(const QRectF &bounds)
 {
     if (!m_window)
         return;
-    m_window->setGeometry(qRound(bounds.x()), qRound(bounds.y()), qRound(bounds.width()),
-                          qRound(bounds.height()));
+    const QRect rect(qRound(bounds.x()), qRound(bounds.y()), qRound(bounds.width()),
+                     qRound(bounds.height()));
+    // Also where a following setFullScreen should put the window: Qt's idea of the geometry of
+    // a full-screen window is what the window manager made of it, not what was asked for.
+    m_requestedBounds = rect;
+    m_window->setGeometry(rect);
 }
 
 QRectF X11WindowManager::bounds()

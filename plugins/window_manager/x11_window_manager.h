@@ -4,6 +4,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -49,6 +51,9 @@ protected:
 private:
     xcb_window_t nativeWindow() const;
     void setWindowFlag(Qt::WindowType flag, bool on);
+    void moveFullScreenWindow(QScreen *screen);
+    void watchCover();
+    void checkCover();
     void applySkipTaskbar(bool beforeMap);
     void applyBrightness();
 
@@ -57,6 +62,15 @@ private:
     bool m_preventClose = false;
     bool m_skipTaskbar = false;
     std::optional<Brightness> m_brightness;
+    bool m_fullScreen = false;
+    // The monitor a full-screen window is meant to cover; for a while after showing it, the
+    // window is put back there when the window manager placed it elsewhere.
+    QPointer<QScreen> m_coverScreen;
+    QTimer m_coverTimer;
+    int m_coverPollsLeft = 0;
+    int m_coverCorrectionsLeft = 0;
+    int m_coverSettled = 0;
+    std::optional<QRect> m_requestedBounds;
 };
 
 } // namespace pictarra::plugins

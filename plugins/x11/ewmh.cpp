@@ -83,6 +83,29 @@ void requestActivation(xcb_connection_t *c, xcb_window_t window)
         sendToRoot(c, window, type, { 2u, XCB_CURRENT_TIME, 0u, 0u, 0u });
 }
 
+std::optional<QRect> rootGeometry(xcb_connection_t *c, xcb_window_t window)
+{
+    const auto geometryCookie = xcb_get_geometry(c, window);
+    const auto originCookie = xcb_translate_coordinates(c, window, rootWindow(c), 0, 0);
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+    Reply<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(c, originCookie, nullptr));
+    if (!geometry || !origin)
+        return std::nullopt;
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
+void moveResize(xcb_connection_t *c, xcb_window_t window, const QRect &rect)
+{
+    const uint32_t values[] = { uint32_t(rect.x()), uint32_t(rect.y()), uint32_t(rect.width()),
+                                uint32_t(rect.height()) };
+    xcb_configure_window(c, window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(c);
+}
+
 void setUtf8Property(xcb_connection_t *c, xcb_window_t window, const char *name, const char *value)
 {
     const xcb_atom_t property = internAtom(c, name);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QRect>
+
 #include <xcb/xcb.h>
 
+#include <optional>
 #include <vector>
 
 namespace pictarra::plugins::x11 {
@@ -20,6 +23,12 @@ void requestStateChange(xcb_connection_t *c, xcb_window_t window,
 
 // _NET_ACTIVE_WINDOW with the pager as source.
 void requestActivation(xcb_connection_t *c, xcb_window_t window);
+
+// The window's area in root coordinates (physical pixels); none when it does not exist.
+std::optional<QRect> rootGeometry(xcb_connection_t *c, xcb_window_t window);
+
+// Asks for a new position and size in physical pixels of the root window.
+void moveResize(xcb_connection_t *c, xcb_window_t window, const QRect &rect);
 
 void setUtf8Property(xcb_connection_t *c, xcb_window_t window, const char *name, const char *value);
 

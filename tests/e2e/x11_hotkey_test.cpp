@@ -144,6 +144,19 @@ protected:
     {
         ASSERT_NE(pictarra::plugins::x11::connection(), nullptr)
             << "needs a QApplication on the xcb platform";
+        // Programs started by earlier tests on this desktop may still be on their way out
+        // while holding Ctrl+Shift+S.
+        OtherClient other;
+        ASSERT_TRUE(waitUntil([&] {
+            bool all = true;
+            for (uint16_t variant : other.lockVariants(kCtrlShift)) {
+                if (other.grab(variant))
+                    other.ungrab(variant);
+                else
+                    all = false;
+            }
+            return all;
+        })) << "another program keeps holding Ctrl+Shift+S";
     }
 };
 

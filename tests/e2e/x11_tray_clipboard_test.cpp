@@ -92,6 +92,9 @@ protected:
     QPoint iconCentre()
     {
         QRect geometry;
+        QRect previous;
+        int steady = 0;
+        // Trays lay their icons out after embedding them: wait until the place holds.
         const bool embedded = waitUntil([&] {
             for (QWidget *widget : QApplication::topLevelWidgets()) {
                 if (!widget->inherits("QSystemTrayIconSys") ||
@@ -100,7 +103,9 @@ protected:
                 const auto window = xcb_window_t(widget->winId());
                 if (display.parent(window) != display.root() && display.isViewable(window)) {
                     geometry = display.geometry(window);
-                    return !geometry.isEmpty();
+                    steady = geometry == previous ? steady + 1 : 0;
+                    previous = geometry;
+                    return !geometry.isEmpty() && steady >= 5;
                 }
             }
             return false;

@@ -147,12 +147,12 @@ TEST_F(X11Window, ClosePreventionTellsListenersInsteadOfClosing)
 TEST_F(X11Window, ReadyToShowSizesTitlesAndCentresWithoutShowing)
 {
     display.movePointer({ 200, 200 });
-    ASSERT_TRUE(waitUntil([&] { return QCursor::pos() == QPoint(200, 200); }));
+    ASSERT_TRUE(waitUntil([&] { return display.pointer() == QPoint(200, 200); }));
     wm->waitUntilReadyToShow({ QStringLiteral("Pictarra"), QSizeF(480, 460), true, true });
     EXPECT_FALSE(wm->isVisible());
     EXPECT_EQ(host->windowTitle(), QStringLiteral("Pictarra"));
 
-    const QRect area = QGuiApplication::screenAt(QPoint(200, 200))->availableGeometry();
+    const QRect area = QGuiApplication::screenAt(QCursor::pos())->availableGeometry();
     const QRectF bounds = wm->bounds();
     EXPECT_EQ(bounds.size(), QSizeF(480, 460));
     EXPECT_NEAR(bounds.center().x(), area.center().x(), 1.0);
@@ -216,20 +216,63 @@ TEST_F(X11Window, TwoMonitorsFullScreenCoversTheMonitorOfTheBounds)
 {
     const std::vector<QRect> monitors = display.monitors();
     ASSERT_EQ(monitors.size(), 2u);
-    for (const QRect &monitor : { monitors[1], monitors[0] }) {
+    auto covers = [&](const QRect &monitor) -> ::testing::AssertionResult {
+        if (waitUntil([&] {
+                return viewable() && wm->isFullScreen() && hasState("_NET_WM_STATE_FULLSCREEN") &&
+                    display.frameGeometry(id()) == monitor && display.geometry(id()) == monitor;
+            })) {
+            return ::testing::AssertionSuccess();
+        }
+        const QRect frame = display.frameGeometry(id());
+        const QRect client = display.geometry(id());
+        return ::testing::AssertionFailure()
+            << "viewable " << viewable() << ", full screen " << wm->isFullScreen() << " / "
+            << hasState("_NET_WM_STATE_FULLSCREEN") << ", frame " << frame.x() << "," << frame.y()
+            << " " << frame.width() << "x" << frame.height() << ", client " << client.x() << ","
+            << client.y() << " " << client.width() << "x" << client.height();
+    };
+    auto coverWhileShown = [&](const QRect &monitor) {
         wm->setTitleBarStyle(TitleBarStyle::hidden, false);
         wm->setBounds(QRectF(monitor));
         wm->setFullScreen(true);
-        showAndWait();
-        EXPECT_TRUE(wm->isFullScreen());
-        EXPECT_TRUE(waitUntil([&] {
-            return display.frameGeometry(id()) == monitor && display.geometry(id()) == monitor;
-        })) << "monitor at "
-            << monitor.x();
-        EXPECT_TRUE(hasState("_NET_WM_STATE_FULLSCREEN"));
-        wm->setFullScreen(false);
-        hideAndWait();
-    }
+    };
+
+    // Prepared while hidden, then shown and moved over the other monitor while shown.
+    wm->setTitleBarStyle(TitleBarStyle::hidden, false);
+    wm->setFullScreen(true);
+    showAndWait();
+    EXPECT_TRUE(covers(monitors[0])) << "prepared cover";
+    coverWhileShown(monitors[1]);
+    EXPECT_TRUE(covers(monitors[1])) << "moved to the second monitor";
+
+    // Hidden and shown again at once: the cover comes back where it was.
+    wm->hide();
+    wm->show();
+    EXPECT_TRUE(covers(monitors[1])) << "shown again right after hiding";
+
+    hideAndWait();
+    wm->show();
+    coverWhileShown(monitors[0]);
+    EXPECT_TRUE(covers(monitors[0])) << "moved back to the first monitor";
+
+    hideAndWait();
+    showAndWait();
+    EXPECT_TRUE(covers(monitors[0])) << "shown again";
+
+    // Back to a normal window the way the program does it: chrome restored, hidden, placed,
+    // shown.
+    wm->setFullScreen(false);
+    wm->setTitleBarStyle(TitleBarStyle::normal, true);
+    hideAndWait();
+    wm->setBounds(QRectF(monitors[1].topLeft() + QPoint(100, 100), QSizeF(480, 460)));
+    showAndWait();
+    EXPECT_TRUE(waitUntil([&] {
+        return !wm->isFullScreen() && display.geometry(id()).size() == QSize(480, 460) &&
+            monitors[1].contains(display.frameGeometry(id()));
+    })) << "a normal window again: frame "
+        << display.frameGeometry(id()).x() << "," << display.frameGeometry(id()).y() << " "
+        << display.frameGeometry(id()).width() << "x" << display.frameGeometry(id()).height()
+        << " full screen " << wm->isFullScreen();
 }
 
 TEST_F(X11Window, TwoMonitorsCentresOnTheMonitorUnderThePointer)

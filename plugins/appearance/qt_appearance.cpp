@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
@@ -68,8 +69,10 @@ QtAppearance::QtAppearance()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
+        // Taking the whole message keeps the subscription independent of how QtDBus matches
+        // a variant argument against a slot parameter.
         bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                    SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                    SLOT(onSettingChanged(QDBusMessage)));
     }
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
@@ -101,12 +104,13 @@ void QtAppearance::setChangeHandler(std::function<void()> handler)
     m_handler = std::move(handler);
 }
 
-void QtAppearance::onSettingChanged(const QString &group, const QString &key,
-                                    const QDBusVariant &value)
+void QtAppearance::onSettingChanged(const QDBusMessage &message)
 {
-    if (group != kGroup || key != kKey)
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 3 || arguments[0].toString() != kGroup ||
+        arguments[1].toString() != kKey)
         return;
-    const std::optional<uint> scheme = unwrapScheme(value.variant());
+    const std::optional<uint> scheme = unwrapScheme(arguments[2]);
     if (!scheme || scheme == m_colorScheme)
         return;
     m_portalRead = true;

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QFileDialog>
 #include <QPalette>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 
 using pictarra::e2e::waitUntil;
 using pictarra::plugins::Brightness;
@@ -28,37 +31,44 @@ namespace {
 
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kSettingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kGroup = QStringLiteral("org.freedesktop.appearance");
+const QString kKey = QStringLiteral("color-scheme");
 
 // The Settings interface of the desktop portal, serving one colour-scheme value. It answers from
 // a thread of its own on a connection of its own, as a separate portal process would, so the
 // plugin's blocking read gets its answer.
-class PortalSettings : public QObject
+class PortalSettings final : public QDBusVirtualObject
 {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 public:
     std::atomic<uint> colorScheme { 0 };
     std::atomic<int> reads { 0 };
 
-public Q_SLOTS:
-    QDBusVariant ReadOne(const QString &group, const QString &key)
+    QString introspect(const QString &) const override
     {
-        ++reads;
-        if (group == QLatin1String("org.freedesktop.appearance") &&
-            key == QLatin1String("color-scheme"))
-            return QDBusVariant(QVariant::fromValue(uint(colorScheme)));
-        return QDBusVariant(QVariant());
-    }
-    void change(uint scheme)
-    {
-        colorScheme = scheme;
-        Q_EMIT SettingChanged(QStringLiteral("org.freedesktop.appearance"),
-                              QStringLiteral("color-scheme"),
-                              QDBusVariant(QVariant::fromValue(scheme)));
+        return QStringLiteral(
+            "<interface name=\"org.freedesktop.portal.Settings\">"
+            "<method name=\"ReadOne\"><arg type=\"s\" direction=\"in\"/>"
+            "<arg type=\"s\" direction=\"in\"/><arg type=\"v\" direction=\"out\"/></method>"
+            "<signal name=\"SettingChanged\"><arg type=\"s\"/><arg type=\"s\"/>"
+            "<arg type=\"v\"/></signal></interface>");
     }
 
-Q_SIGNALS:
-    void SettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.interface() != kSettingsInterface || message.member() != "ReadOne")
+            return false;
+        ++reads;
+        const QList<QVariant> args = message.arguments();
+        if (args.size() == 2 && args[0].toString() == kGroup && args[1].toString() == kKey) {
+            connection.send(message.createReply(
+                QVariant::fromValue(QDBusVariant(QVariant::fromValue(uint(colorScheme))))));
+        } else {
+            connection.send(message.createErrorReply(
+                QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("none")));
+        }
+        return true;
+    }
 };
 
 class FakePortal
@@ -70,16 +80,14 @@ public:
         m_settings->colorScheme = scheme;
         m_settings->moveToThread(&m_thread);
         m_thread.start();
-        // Exported from the thread the object lives in: the export hangs helpers off it.
+        // Set up on the portal's thread: QtDBus delivers calls in the thread the object lives in.
         QMetaObject::invokeMethod(
             m_settings,
             [this] {
                 QDBusConnection bus =
                     QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_name);
                 registered = bus.isConnected() && bus.registerService(kPortalService) &&
-                    bus.registerObject(kPortalPath, m_settings,
-                                       QDBusConnection::ExportAllSlots |
-                                           QDBusConnection::ExportAllSignals);
+                    bus.registerVirtualObject(kPortalPath, m_settings);
             },
             Qt::BlockingQueuedConnection);
     }
@@ -101,12 +109,15 @@ public:
 
     void change(uint scheme)
     {
-        QMetaObject::invokeMethod(m_settings, [this, scheme] { m_settings->change(scheme); });
+        m_settings->colorScheme = scheme;
+        QDBusMessage signal = QDBusMessage::createSignal(kPortalPath, kSettingsInterface,
+                                                         QStringLiteral("SettingChanged"));
+        signal << kGroup << kKey << QVariant::fromValue(QDBusVariant(QVariant::fromValue(scheme)));
+        QDBusConnection(m_name).send(signal);
     }
     int reads() const { return m_settings->reads; }
 
     // Written on the portal's thread before the constructor returns.
-
     bool registered = false;
 
 private:
@@ -221,5 +232,3 @@ TEST(X11FileSelector, SaveDialogGivesTheChosenPathOrNothingWhenCancelled)
     ASSERT_TRUE(waitUntil([&] { return folder.isReady(); }));
     EXPECT_EQ(QCoro::waitFor(folder), std::optional<QString>(dir.path()));
 }
-
-#include "x11_desktop_services_test.moc"

@@ -46,11 +46,25 @@ protected:
 
     // Presses the shortcut with the pointer at `pointer` and checks the cover: exactly the
     // monitor, no decoration, showing exactly what the screen showed before.
+    // What the monitor shows once it stands still (a tray icon or a terminal may still be
+    // painting right after they appear).
+    QImage stillScreen(const QRect &monitor)
+    {
+        QImage last = display.grab(monitor);
+        const bool settled = waitUntil([&] {
+            QImage again = display.grab(monitor);
+            const bool same = again == last;
+            last = std::move(again);
+            return same;
+        });
+        return settled ? last : QImage();
+    }
+
     void captureAndCheckCover(QPoint pointer)
     {
         display.movePointer(pointer);
         const QRect monitor = monitorAt(pointer);
-        const QImage before = display.grab(monitor);
+        const QImage before = stillScreen(monitor);
         ASSERT_FALSE(before.isNull());
 
         pressCaptureShortcut(display);
@@ -200,7 +214,8 @@ TEST_F(PictarraTest, FrozenImageLeavesOutPictarrasOwnWindow)
     startPictarra();
     const QRect monitor = monitorAt(QPoint(960, 540));
     display.movePointer(QPoint(960, 540));
-    const QImage withoutPictarra = display.grab(monitor);
+    const QImage withoutPictarra = stillScreen(monitor);
+    ASSERT_FALSE(withoutPictarra.isNull()) << "the screen never stood still";
 
     ASSERT_EQ(app.startAgain(), 0);
     const auto home = app.waitForShownWindow();

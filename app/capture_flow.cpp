@@ -24,8 +24,8 @@ QCoro::Task<> FramewellHomeState::captureRegion(bool overlay, bool record)
         rebuild();
         co_return;
     }
-    if (m_fields.capturing || m_fields.view == View::capture || m_fields.view == View::recording
-        || m_fields.view == View::overlay)
+    if (m_fields.capturing || m_fields.view == View::capture || m_fields.view == View::recording ||
+        m_fields.view == View::overlay)
         co_return;
     if (!recordingAvailable && (record || overlay))
         co_return;
@@ -39,7 +39,8 @@ QCoro::Task<> FramewellHomeState::captureRegion(bool overlay, bool record)
             m_fields.capturing = false;
             co_return;
         }
-        const std::optional<plugins::ScreenRect> rect = m_deps.captureService->monitorRectAtCursor();
+        const std::optional<plugins::ScreenRect> rect =
+            m_deps.captureService->monitorRectAtCursor();
 
         // Hiding completes asynchronously on the display server: the grab must not see our own
         // window, but the wait is bounded.

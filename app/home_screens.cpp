@@ -131,10 +131,10 @@ Screen *FramewellHomeState::buildScreen()
             .close = call([](FramewellHomeState &s) { s.closeCapture(); }),
             // Recording an area comes with the recording flow, offered only in record mode.
             .recordArea = {},
-            .recordingSettingsChanged = call([](FramewellHomeState &s,
-                                                const RecordingSettings &recording) {
-                s.saveRecordingSettings(recording);
-            }),
+            .recordingSettingsChanged =
+                call([](FramewellHomeState &s, const RecordingSettings &recording) {
+                    s.saveRecordingSettings(recording);
+                }),
         };
         return makeScreen<QuickclipCaptureScreen>(inputs(), std::move(actions), inputs,
                                                   m_updateScreen);
@@ -151,17 +151,15 @@ Screen *FramewellHomeState::buildScreen()
             .recordFullScreen = call([](FramewellHomeState &s) { s.closeCapture(); }),
             .recordArea = call([](FramewellHomeState &s) { s.closeCapture(); }),
             .openRecordingsFolder = call([](FramewellHomeState &s) { s.closeCapture(); }),
-            .recordingSettings = call([](FramewellHomeState &s) {
-                s.openSettings(QStringLiteral("recording"));
-            }),
-            .recordingSettingsChanged = call([](FramewellHomeState &s,
-                                                const RecordingSettings &recording) {
-                s.saveRecordingSettings(recording);
-            }),
+            .recordingSettings =
+                call([](FramewellHomeState &s) { s.openSettings(QStringLiteral("recording")); }),
+            .recordingSettingsChanged =
+                call([](FramewellHomeState &s, const RecordingSettings &recording) {
+                    s.saveRecordingSettings(recording);
+                }),
             .close = call([](FramewellHomeState &s) { s.closeCapture(); }),
         };
-        return makeScreen<QuickOverlayScreen>(inputs(), std::move(actions), inputs,
-                                              m_updateScreen);
+        return makeScreen<QuickOverlayScreen>(inputs(), std::move(actions), inputs, m_updateScreen);
     }
     case View::recording: {
         auto inputs = [self] {
@@ -172,18 +170,18 @@ Screen *FramewellHomeState::buildScreen()
     }
     case View::about: {
         AboutScreen::Actions actions { .back = call([](FramewellHomeState &s) {
-            s.switchView(View::home);
-        }) };
-        return makeScreen<AboutScreen>({}, std::move(actions), [] { return AboutScreen::Inputs {}; },
-                                       m_updateScreen);
+                                           s.switchView(View::home);
+                                       }) };
+        return makeScreen<AboutScreen>(
+            {}, std::move(actions), [] { return AboutScreen::Inputs {}; }, m_updateScreen);
     }
     case View::help: {
         auto inputs = [self] {
             return HelpScreen::Inputs { resolveHotKeyLabel(self->m_fields.settings) };
         };
         HelpScreen::Actions actions { .back = call([](FramewellHomeState &s) {
-            s.switchView(View::home);
-        }) };
+                                          s.switchView(View::home);
+                                      }) };
         return makeScreen<HelpScreen>(inputs(), std::move(actions), inputs, m_updateScreen);
     }
     case View::profile: {
@@ -191,9 +189,8 @@ Screen *FramewellHomeState::buildScreen()
             return ProfileScreen::Inputs { self->m_fields.settings.displayName() };
         };
         ProfileScreen::Actions actions {
-            .rename = call([](FramewellHomeState &s, const QString &name) {
-                s.renameProfile(name);
-            }),
+            .rename =
+                call([](FramewellHomeState &s, const QString &name) { s.renameProfile(name); }),
             .back = call([](FramewellHomeState &s) { s.switchView(View::home); }),
         };
         return makeScreen<ProfileScreen>(inputs(), std::move(actions), inputs, m_updateScreen);

@@ -17,9 +17,12 @@ namespace {
 QSizeF windowSizeFor(View view)
 {
     switch (view) {
-    case View::preferences: return { 460, 250 };
-    case View::settings: return { 720, 640 };
-    default: return { 480, 460 };
+    case View::preferences:
+        return { 460, 250 };
+    case View::settings:
+        return { 720, 640 };
+    default:
+        return { 480, 460 };
     }
 }
 
@@ -60,8 +63,8 @@ void FramewellHomeState::initState()
             self->didChangePlatformBrightness();
     });
     if (m_deps.messenger) {
-        m_instanceChannel = std::make_unique<engine::MethodChannel>(*m_deps.messenger,
-                                                                    "pictarra/instance");
+        m_instanceChannel =
+            std::make_unique<engine::MethodChannel>(*m_deps.messenger, "pictarra/instance");
         m_instanceChannel->setMethodCallHandler(
             [this](const engine::MethodCall &call, engine::MethodChannel::Reply reply) {
                 onInstanceCall(call, reply);
@@ -81,12 +84,36 @@ QCoro::Task<> FramewellHomeState::bootstrap()
     m_fields.settings = m_deps.settingsService->load();
     applyTheme(m_fields.settings.themeMode());
     m_deps.trayService->init({
-        .about = [self] { if (self) self->openWindow(View::about); },
-        .capture = [self] { if (self) self->captureRegion(); },
-        .exit = [self] { if (self) self->quit(); },
-        .help = [self] { if (self) self->openWindow(View::help); },
-        .options = [self] { if (self) self->openWindow(View::settings); },
-        .signIn = [self] { if (self) self->showSignInComingSoon(); },
+        .about =
+            [self] {
+                if (self)
+                    self->openWindow(View::about);
+            },
+        .capture =
+            [self] {
+                if (self)
+                    self->captureRegion();
+            },
+        .exit =
+            [self] {
+                if (self)
+                    self->quit();
+            },
+        .help =
+            [self] {
+                if (self)
+                    self->openWindow(View::help);
+            },
+        .options =
+            [self] {
+                if (self)
+                    self->openWindow(View::settings);
+            },
+        .signIn =
+            [self] {
+                if (self)
+                    self->showSignInComingSoon();
+            },
     });
     const bool registered = registerHotKey();
     hideWindow();
@@ -103,8 +130,12 @@ void FramewellHomeState::applyTheme(ThemeMode mode)
     themeMode().setValue(mode);
     plugins::Brightness brightness = plugins::Brightness::light;
     switch (mode) {
-    case ThemeMode::dark: brightness = plugins::Brightness::dark; break;
-    case ThemeMode::light: brightness = plugins::Brightness::light; break;
+    case ThemeMode::dark:
+        brightness = plugins::Brightness::dark;
+        break;
+    case ThemeMode::light:
+        brightness = plugins::Brightness::light;
+        break;
     case ThemeMode::system:
         brightness = m_deps.platform.appearance->platformBrightness();
         break;
@@ -124,8 +155,8 @@ void FramewellHomeState::openWindow(View view)
 {
     if (m_fields.view == View::recording)
         return;
-    if (m_fields.view == View::capture || m_fields.view == View::overlay
-        || m_fields.overlayPrewarmed) {
+    if (m_fields.view == View::capture || m_fields.view == View::overlay ||
+        m_fields.overlayPrewarmed) {
         restoreNormalWindowChrome();
         m_fields.overlayPrewarmed = false;
     }
@@ -172,8 +203,7 @@ void FramewellHomeState::restoreNormalWindowChrome()
     try {
         windowManager().setFullScreen(false);
         windowManager().setTitleBarStyle(plugins::TitleBarStyle::normal, true);
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 void FramewellHomeState::onWindowClose()

@@ -38,11 +38,11 @@ bool FramewellHomeState::registerHotKey()
 QString FramewellHomeState::unavailableText(const QStringList &labels)
 {
     const bool one = labels.size() == 1;
-    return labels.join(QStringLiteral(", ")) + QStringLiteral(" ")
-        + (one ? QStringLiteral("is") : QStringLiteral("are"))
-        + QStringLiteral(" already used by another program, so Pictarra can't respond to ")
-        + (one ? QStringLiteral("it") : QStringLiteral("them"))
-        + QStringLiteral(". Pick a different shortcut — the tray icon still works meanwhile.");
+    return labels.join(QStringLiteral(", ")) + QStringLiteral(" ") +
+        (one ? QStringLiteral("is") : QStringLiteral("are")) +
+        QStringLiteral(" already used by another program, so Pictarra can't respond to ") +
+        (one ? QStringLiteral("it") : QStringLiteral("them")) +
+        QStringLiteral(". Pick a different shortcut — the tray icon still works meanwhile.");
 }
 
 QCoro::Task<> FramewellHomeState::warnHotKeyUnavailable()

@@ -21,8 +21,8 @@ QRect area(int width, int height)
 
 bool fits(int width, int height)
 {
-    const QSize root = QGuiApplication::primaryScreen()->virtualSize()
-        * QGuiApplication::primaryScreen()->devicePixelRatio();
+    const QSize root = QGuiApplication::primaryScreen()->virtualSize() *
+        QGuiApplication::primaryScreen()->devicePixelRatio();
     return root.width() >= width && root.height() >= height;
 }
 
@@ -72,9 +72,8 @@ void BM_CaptureWindows(benchmark::State &state)
         // captureWindows does not suspend, so the task has finished when it returns.
         auto task = capture.captureWindows(rect);
         std::optional<QImage> image;
-        QCoro::connect(std::move(task), qApp, [&](std::optional<QImage> result) {
-            image = std::move(result);
-        });
+        QCoro::connect(std::move(task), qApp,
+                       [&](std::optional<QImage> result) { image = std::move(result); });
         QCoreApplication::processEvents();
         if (!image) {
             state.SkipWithError("capture gave no image");
@@ -86,7 +85,10 @@ void BM_CaptureWindows(benchmark::State &state)
 
 BENCHMARK(BM_GrabShared)->Args({ 1920, 1080 })->Args({ 3840, 2160 })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GrabPlain)->Args({ 1920, 1080 })->Args({ 3840, 2160 })->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CaptureWindows)->Args({ 1920, 1080 })->Args({ 3840, 2160 })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureWindows)
+    ->Args({ 1920, 1080 })
+    ->Args({ 3840, 2160 })
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -19,8 +19,8 @@ namespace pictarra::app {
 
 ModalDialog::ModalDialog(const Content &content, QWidget *host)
     : QWidget(host,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                  | Qt::WindowCloseButtonHint)
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                  Qt::WindowCloseButtonHint)
     , m_content(content)
     , m_hostWindow(host->window())
 {

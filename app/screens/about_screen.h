@@ -17,7 +17,7 @@ public:
     };
 
     AboutScreen(Inputs inputs, Actions actions, QWidget *parent = nullptr);
-    void update(const Inputs &) {}
+    void update(const Inputs &) { }
 };
 
 } // namespace pictarra::app

@@ -32,7 +32,7 @@ public:
     };
 
     QuickOverlayScreen(Inputs inputs, Actions actions, QWidget *parent = nullptr);
-    void update(const Inputs &) {}
+    void update(const Inputs &) { }
 };
 
 } // namespace pictarra::app

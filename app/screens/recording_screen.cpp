@@ -4,7 +4,6 @@ namespace pictarra::app {
 
 RecordingScreen::RecordingScreen(Inputs, Actions, QWidget *parent)
     : PlainScreen(QStringLiteral("Recording"), parent)
-{
-}
+{ }
 
 } // namespace pictarra::app

@@ -25,7 +25,7 @@ public:
     };
 
     RecordingScreen(Inputs inputs, Actions actions, QWidget *parent = nullptr);
-    void update(const Inputs &) {}
+    void update(const Inputs &) { }
 };
 
 } // namespace pictarra::app

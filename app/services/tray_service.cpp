@@ -5,8 +5,7 @@ namespace pictarra::app {
 TrayService::TrayService(plugins::Tray &tray, QString iconPath)
     : m_tray(tray)
     , m_iconPath(std::move(iconPath))
-{
-}
+{ }
 
 std::vector<plugins::TrayMenuItem> TrayService::menuLayout()
 {
@@ -73,6 +72,6 @@ void TrayService::handleMenuClick(const plugins::TrayMenuItem &item)
         it->second();
 }
 
-void TrayService::setShortcutHint(const std::optional<plugins::HotKey> &) {}
+void TrayService::setShortcutHint(const std::optional<plugins::HotKey> &) { }
 
 } // namespace pictarra::app

@@ -2,6 +2,6 @@
 
 namespace pictarra::app {
 
-void dismissTrayFlyout() {}
+void dismissTrayFlyout() { }
 
 } // namespace pictarra::app

@@ -35,15 +35,14 @@ QPalette lightPalette()
 
 QPalette darkPalette()
 {
-    return makePalette(QColor(0x12, 0x13, 0x17), QColor(0x1E, 0x20, 0x26),
-                       QColor(0xEE, 0xEF, 0xF3), QColor(0x8E, 0x93, 0x9E),
-                       QColor(0x7C, 0x7C, 0xFF));
+    return makePalette(QColor(0x12, 0x13, 0x17), QColor(0x1E, 0x20, 0x26), QColor(0xEE, 0xEF, 0xF3),
+                       QColor(0x8E, 0x93, 0x9E), QColor(0x7C, 0x7C, 0xFF));
 }
 
 QPalette paletteFor(ThemeMode mode, plugins::Brightness platformBrightness)
 {
-    const bool dark = mode == ThemeMode::dark
-        || (mode == ThemeMode::system && platformBrightness == plugins::Brightness::dark);
+    const bool dark = mode == ThemeMode::dark ||
+        (mode == ThemeMode::system && platformBrightness == plugins::Brightness::dark);
     return dark ? darkPalette() : lightPalette();
 }
 

@@ -100,8 +100,8 @@ public:
     QRectF bounds() override { return lastBounds; }
     void centerOnCursorScreen() override { ++centerCount; }
     void setBrightness(Brightness b) override { brightness = b; }
-    void setAlwaysOnTop(bool) override {}
-    void setBackgroundColor(const QColor &) override {}
+    void setAlwaysOnTop(bool) override { }
+    void setBackgroundColor(const QColor &) override { }
     double devicePixelRatio() override { return ratio; }
 
     void requestClose()
@@ -137,7 +137,7 @@ public:
         return menu;
     }
     void popUpContextMenu() override { ++popUps; }
-    void destroy() override {}
+    void destroy() override { }
 
     void leftClick()
     {
@@ -243,8 +243,8 @@ public:
 class FakeClipboard : public Clipboard
 {
 public:
-    void writePng(const QByteArray &) override {}
-    void writeText(const QString &) override {}
+    void writePng(const QByteArray &) override { }
+    void writeText(const QString &) override { }
 };
 
 class FakeUrlLauncher : public UrlLauncher

@@ -44,9 +44,9 @@ TEST_F(HomeController, StartsIntoTheTrayWithTheShortcutRegistered)
     QStringList labels;
     for (const auto &item : fake.tray.menu)
         labels << (item.separator ? QStringLiteral("-") : item.key + "=" + item.label);
-    EXPECT_EQ(labels, (QStringList { "sign_in=Sign In…", "-", "capture=Take a screenshot",
-                                     "options=Options…", "about=About…", "help=Help",
-                                     "exit=Exit" }));
+    EXPECT_EQ(labels,
+              (QStringList { "sign_in=Sign In…", "-", "capture=Take a screenshot",
+                             "options=Options…", "about=About…", "help=Help", "exit=Exit" }));
 }
 
 TEST_F(HomeController, TakenShortcutOpensHomeWithTheWarning)
@@ -155,9 +155,9 @@ TEST_F(HomeController, OpenWindowSizesCentresAndShowsEachView)
         View view;
         QSizeF size;
     } cases[] = {
-        { View::home, { 480, 460 } },    { View::settings, { 720, 640 } },
+        { View::home, { 480, 460 } },        { View::settings, { 720, 640 } },
         { View::preferences, { 460, 250 } }, { View::about, { 480, 460 } },
-        { View::help, { 480, 460 } },    { View::profile, { 480, 460 } },
+        { View::help, { 480, 460 } },        { View::profile, { 480, 460 } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(app::viewName(c.view));

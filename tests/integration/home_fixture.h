@@ -68,8 +68,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    template<class Pred>
-    static bool waitFor(Pred pred, int timeoutMs = 3000)
+    template<class Pred> static bool waitFor(Pred pred, int timeoutMs = 3000)
     {
         QElapsedTimer timer;
         timer.start();

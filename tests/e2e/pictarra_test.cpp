@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <memory>
 
 using namespace pictarra::e2e;
 using namespace std::chrono_literals;
@@ -244,6 +246,38 @@ TEST_F(PictarraTest, WindowManagerCloseHidesTheWindowAndKeepsRunning)
     // Still the running instance: a new start brings the window back.
     EXPECT_EQ(app.startAgain(), 0);
     EXPECT_TRUE(app.waitForShownWindow());
+}
+
+TEST_F(PictarraTest, TwentyStartsAtOnceLeaveOneInstanceEvenAfterAKilledOne)
+{
+    // A killed instance leaves its lock file and socket behind; they must not block anything.
+    ASSERT_TRUE(app.start());
+    ::kill(pid_t(app.process().pid()), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return !app.process().isRunning(); }));
+
+    std::vector<std::unique_ptr<ChildProcess>> starts;
+    for (int i = 0; i < 20; ++i) {
+        starts.push_back(std::make_unique<ChildProcess>(pictarraPath()));
+        ASSERT_TRUE(starts.back()->start()) << starts.back()->errorString().toStdString();
+    }
+    auto running = [&] {
+        return std::count_if(starts.begin(), starts.end(),
+                             [](const auto &p) { return p->isRunning(); });
+    };
+    ASSERT_TRUE(waitUntil([&] { return running() <= 1; }, 20s)) << running() << " still running";
+    EXPECT_TRUE(staysTrue([&] { return running() == 1; }, kQuietPeriod))
+        << running() << " instances running";
+    for (const auto &p : starts) {
+        if (!p->isRunning()) {
+            EXPECT_EQ(p->waitForExit(0ms), 0) << "a second start did not exit with 0";
+        }
+    }
+    EXPECT_TRUE(waitUntil([&] { return app.trayIcon() != XCB_WINDOW_NONE; }))
+        << "the surviving instance has no tray icon";
+
+    // Leave a clean desktop: the survivor's shortcut and icon go with it.
+    starts.clear();
+    EXPECT_TRUE(waitUntil([&] { return app.trayIcon() == XCB_WINDOW_NONE; }));
 }
 
 TEST_F(PictarraTest, TrayExitQuitsWithExitCodeZero)

@@ -95,10 +95,10 @@ template<> struct JsonField<QStringList>
 struct AppSettingsTable
 {
     using Fields = AppSettings::Fields;
-    using Spec = FieldSpec<Fields, ThemeMode, QString, bool, RecordingSettings,
+    using Rule = FieldRule<Fields, ThemeMode, QString, bool, RecordingSettings,
                            std::optional<QString>, std::optional<std::int64_t>, QStringList>;
 
-    static constexpr Spec specs[] = {
+    static constexpr Rule rules[] = {
         { "themeMode", &Fields::themeMode },
         { "displayName", &Fields::displayName },
         { "downscaleRetina", &Fields::downscaleRetina },
@@ -115,13 +115,13 @@ struct AppSettingsTable
     static AppSettings read(const QJsonObject &object)
     {
         Fields fields;
-        readFields(object, fields, specs);
+        readFields(object, fields, rules);
         return AppSettings(std::move(fields));
     }
 
     static OrderedJson write(const AppSettings &settings)
     {
-        return writeFields(settings.m_fields, specs);
+        return writeFields(settings.m_fields, rules);
     }
 };
 

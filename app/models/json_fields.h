@@ -78,39 +78,39 @@ template<> struct JsonField<std::optional<std::int64_t>>
 
 // One row of a settings table: the JSON key and the member of the plain field struct it fills.
 // The rows' order is the order of the keys in the file.
-template<typename Fields, typename... Types> struct FieldSpec
+template<typename Fields, typename... Types> struct FieldRule
 {
     const char *key;
     std::variant<Types Fields::*...> member;
 };
 
-template<typename Fields, typename Spec, std::size_t N>
-void readFields(const QJsonObject &object, Fields &fields, const Spec (&specs)[N])
+template<typename Fields, typename Rule, std::size_t N>
+void readFields(const QJsonObject &object, Fields &fields, const Rule (&rules)[N])
 {
-    for (const Spec &spec : specs) {
+    for (const Rule &rule : rules) {
         std::visit(
             [&](auto member) {
                 using T = std::remove_cvref_t<decltype(fields.*member)>;
                 fields.*member =
-                    JsonField<T>::read(object, QLatin1StringView(spec.key), fields.*member);
+                    JsonField<T>::read(object, QLatin1StringView(rule.key), fields.*member);
             },
-            spec.member);
+            rule.member);
     }
 }
 
-template<typename Fields, typename Spec, std::size_t N>
-OrderedJson writeFields(const Fields &fields, const Spec (&specs)[N])
+template<typename Fields, typename Rule, std::size_t N>
+OrderedJson writeFields(const Fields &fields, const Rule (&rules)[N])
 {
     OrderedJson::Object object;
     object.reserve(N);
-    for (const Spec &spec : specs) {
+    for (const Rule &rule : rules) {
         std::visit(
             [&](auto member) {
                 using T = std::remove_cvref_t<decltype(fields.*member)>;
-                object.emplace_back(QString::fromLatin1(spec.key),
+                object.emplace_back(QString::fromLatin1(rule.key),
                                     JsonField<T>::write(fields.*member));
             },
-            spec.member);
+            rule.member);
     }
     return object;
 }

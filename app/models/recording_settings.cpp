@@ -25,10 +25,10 @@ template<> struct JsonField<std::optional<HotKeyBinding>>
 struct RecordingSettingsTable
 {
     using Fields = RecordingSettings::Fields;
-    using Spec =
-        FieldSpec<Fields, int, bool, QString, std::optional<QString>, std::optional<HotKeyBinding>>;
+    using Rule =
+        FieldRule<Fields, int, bool, QString, std::optional<QString>, std::optional<HotKeyBinding>>;
 
-    static constexpr Spec specs[] = {
+    static constexpr Rule rules[] = {
         { "outputHeight", &Fields::outputHeight },
         { "fps", &Fields::fps },
         { "codec", &Fields::codec },
@@ -53,13 +53,13 @@ struct RecordingSettingsTable
     static RecordingSettings read(const QJsonObject &object)
     {
         Fields fields;
-        readFields(object, fields, specs);
+        readFields(object, fields, rules);
         return RecordingSettings(std::move(fields));
     }
 
     static OrderedJson write(const RecordingSettings &settings)
     {
-        return writeFields(settings.m_fields, specs);
+        return writeFields(settings.m_fields, rules);
     }
 };
 

@@ -16,6 +16,8 @@ packages=(
     # X11
     libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-keysyms1-dev
     libxcb-shape0-dev libxcb-xtest0-dev libxcb-icccm4-dev libxkbcommon-dev
+    # build-time tools (the icon font's name table)
+    python3 python3-fonttools python3-brotli
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # test desktop

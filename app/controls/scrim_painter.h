@@ -12,10 +12,12 @@ namespace pictarra::app {
 // Dims the frozen picture outside the selection and rings the selection with a soft teal glow and
 // a two-colour dashed outline; without a selection it dims everything evenly.
 //
-// Repainting a 4K cover on every pointer move must stay cheap: the glow is computed directly as
-// the blurred ring's closed form in the thin bands along the edges only (never a blur of the whole
-// canvas), and the work is limited to the painter's clip. A screen that repaints only
-// `changedRegion` therefore touches a few hundred thousand pixels per move instead of 8 million.
+// It is repainted on every pointer move while a selection is dragged on monitors up to 4K, so it
+// never blurs the canvas: the glow (a stroke blurred with sigma 6) and the dimming are computed in
+// closed form only in the thin bands along the selection's edges, everything else is a plain fill,
+// and only the pixels the painter may change (its clip, a widget's dirty region) are touched. A
+// screen that repaints just `changedRegion` when the selection changes touches a few hundred
+// thousand pixels per move instead of 8 million (bench/annotation_scrim_bench.cpp).
 class ScrimPainter
 {
 public:

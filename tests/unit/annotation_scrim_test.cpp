@@ -109,6 +109,20 @@ TEST(ScrimPainter, EachEdgeOfATenPixelSelectionIsDashGapDash)
     EXPECT_GT(qBlue(dash), qRed(dash) + 80);
 }
 
+TEST(ScrimPainter, ATurnedCanvasStillDimsAroundTheRectangle)
+{
+    // A quarter turn: logical (x, y) lands on device (200 - y, x).
+    const QImage image = testing::render({ 200, 300 }, kGrey, [](QPainter &p) {
+        p.translate(200, 0);
+        p.rotate(90);
+        ScrimPainter(QRectF(100, 50, 150, 100)).paint(p, QSizeF(300, 200));
+    });
+    EXPECT_EQ(image.pixel(100, 175), kGrey); // the rectangle's centre
+    EXPECT_TRUE(near(image.pixel(190, 10), dimmedGrey())); // logical (10, 10)
+    const QRgb glow = image.pixel(200 - 48, 175); // just outside the top edge
+    EXPECT_GT(qBlue(glow) - qRed(glow), qBlue(dimmedGrey()) - qRed(dimmedGrey()) + 10);
+}
+
 TEST(ScrimPainter, RepaintsWhenTheRectangleChanges)
 {
     const ScrimPainter painter(QRectF(1, 2, 3, 4));
@@ -153,17 +167,18 @@ TEST(ScrimPainter, RepaintingTheChangedRegionGivesTheNewFrame)
                 }
             }
             for (const bool systemClip : { false, true }) {
-                QImage repainted = before;
-                QPainter painter(&repainted);
+                QImage repainted = before.copy();
                 if (systemClip) {
+                    // What a widget's painter starts with when only a region is dirty.
                     QRegion device;
                     for (const QRect &r : changed)
                         device += QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio)
                                       .toAlignedRect();
-                    painter.paintEngine()->setSystemClip(device);
-                } else {
-                    painter.setClipRegion(changed);
+                    repainted.paintEngine()->setSystemClip(device);
                 }
+                QPainter painter(&repainted);
+                if (!systemClip)
+                    painter.setClipRegion(changed);
                 // As a screen repaints: the frozen picture, then the scrim over it.
                 painter.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), QColor::fromRgba(kGrey));
                 ScrimPainter(c.after).paint(painter, QSizeF(size));

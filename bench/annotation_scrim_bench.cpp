@@ -4,6 +4,7 @@
 // widget gets when it asks to update just that region). "Time" is wall-clock, "CPU" counts every
 // thread of the process. Runs offscreen:
 //   build/bin/annotation_scrim_bench
+#include "app/controls/annotation_blur.h"
 #include "app/controls/scrim_painter.h"
 
 #include <QGuiApplication>
@@ -134,6 +135,28 @@ void BM_ScrimOnly(benchmark::State &state)
 }
 
 BENCHMARK(BM_ScrimOnly)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// For comparison, the straightforward glow: the stroked ring blurred as a mask over the whole
+// selection (what the scrim would cost per move without its closed form).
+void BM_GlowByMaskBlur(benchmark::State &state)
+{
+    QImage surface(kMonitor, QImage::Format_RGB32);
+    surface.fill(Qt::gray);
+    const QSizeF logical(kMonitor);
+    std::int64_t step = 0;
+    for (auto _ : state) {
+        const QRectF rect = selectionAt(++step, logical, QSizeF(3000, 1700));
+        QPainter painter(&surface);
+        paintBlurred(painter, rect, 6, QColor(0x1F, 0x97, 0xB0, 153), [&](QPainter &mask) {
+            mask.setPen(QPen(Qt::black, 5));
+            mask.drawRect(rect);
+        });
+        painter.end();
+        benchmark::DoNotOptimize(surface.constBits());
+    }
+}
+
+BENCHMARK(BM_GlowByMaskBlur)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

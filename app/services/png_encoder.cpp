@@ -1,0 +1,374 @@
+#include "app/services/png_encoder.h"
+
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace pictarra::app {
+
+namespace {
+
+constexpr qsizetype kStripeBytes = 512 * 1024;
+constexpr unsigned char kSignature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+constexpr int kFilterSub = 1;
+
+enum class Layout { rgb, rgba };
+
+void putBigEndian(unsigned char *out, quint32 value)
+{
+    out[0] = static_cast<unsigned char>(value >> 24);
+    out[1] = static_cast<unsigned char>(value >> 16);
+    out[2] = static_cast<unsigned char>(value >> 8);
+    out[3] = static_cast<unsigned char>(value);
+}
+
+quint32 crcOf(const unsigned char *data, std::size_t size, quint32 crc = 0)
+{
+    // zlib takes uInt lengths; stripes are far below that, the loop only keeps it honest.
+    while (size > 0) {
+        const auto part = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
+        crc = static_cast<quint32>(crc32(crc, data, part));
+        data += part;
+        size -= part;
+    }
+    return crc;
+}
+
+// One PNG row: the filter type byte, then every byte minus the same channel of the pixel to its
+// left (SUB). Flat areas turn into runs of zeros, which run-length matching packs tightly.
+void filterRow(const quint32 *pixels, int width, Layout layout, unsigned char *out)
+{
+    *out++ = kFilterSub;
+    unsigned char pr = 0, pg = 0, pb = 0, pa = 0;
+    switch (layout) {
+    case Layout::rgb:
+        for (int x = 0; x < width; ++x) {
+            const quint32 p = pixels[x];
+            const auto r = static_cast<unsigned char>(p >> 16);
+            const auto g = static_cast<unsigned char>(p >> 8);
+            const auto b = static_cast<unsigned char>(p);
+            out[0] = static_cast<unsigned char>(r - pr);
+            out[1] = static_cast<unsigned char>(g - pg);
+            out[2] = static_cast<unsigned char>(b - pb);
+            out += 3;
+            pr = r, pg = g, pb = b;
+        }
+        break;
+    case Layout::rgba:
+        for (int x = 0; x < width; ++x) {
+            const quint32 p = pixels[x];
+            const auto r = static_cast<unsigned char>(p >> 16);
+            const auto g = static_cast<unsigned char>(p >> 8);
+            const auto b = static_cast<unsigned char>(p);
+            const auto a = static_cast<unsigned char>(p >> 24);
+            out[0] = static_cast<unsigned char>(r - pr);
+            out[1] = static_cast<unsigned char>(g - pg);
+            out[2] = static_cast<unsigned char>(b - pb);
+            out[3] = static_cast<unsigned char>(a - pa);
+            out += 4;
+            pr = r, pg = g, pb = b, pa = a;
+        }
+        break;
+    }
+}
+
+struct DeflateStream
+{
+    DeflateStream(int level)
+    {
+        // Raw deflate: the stripes are pieces of one zlib stream whose header and checksum we
+        // write ourselves.
+        if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 9, Z_RLE) != Z_OK)
+            throw PngEncodeError("zlib could not start compressing (out of memory)");
+    }
+    ~DeflateStream() { deflateEnd(&stream); }
+    DeflateStream(const DeflateStream &) = delete;
+    DeflateStream &operator=(const DeflateStream &) = delete;
+
+    z_stream stream {};
+};
+
+// A horizontal band of the picture, compressed on its own. Every band but the last ends on a
+// byte boundary with a sync flush, so the bands simply concatenate into one deflate stream.
+struct Stripe
+{
+    int firstRow = 0;
+    int rows = 0;
+    std::vector<unsigned char> data; // deflated bytes
+    quint32 adler = 1; // of the filtered rows
+    qsizetype rawSize = 0;
+    quint32 crc = 0; // of "IDAT", the zlib header in the first stripe, and `data`
+};
+
+class StripeCompressor
+{
+public:
+    StripeCompressor(const QImage &image, Layout layout, int level)
+        : m_image(image)
+        , m_layout(layout)
+        , m_rowBytes(1 + qsizetype(image.width()) * (layout == Layout::rgb ? 3 : 4))
+        , m_level(level)
+    { }
+
+    void compress(Stripe &stripe, bool last, const unsigned char *prefix, std::size_t prefixSize)
+    {
+        if (!m_stream)
+            m_stream = std::make_unique<DeflateStream>(m_level);
+        else if (deflateReset(&m_stream->stream) != Z_OK)
+            throw PngEncodeError("zlib could not restart compressing");
+        m_row.resize(std::size_t(m_rowBytes));
+
+        z_stream &z = m_stream->stream;
+        stripe.rawSize = m_rowBytes * stripe.rows;
+        stripe.data.resize(deflateBound(&z, uLong(stripe.rawSize)) + 64);
+        std::size_t produced = 0;
+        uLong adler = adler32(0, nullptr, 0);
+        for (int i = 0; i < stripe.rows; ++i) {
+            const int y = stripe.firstRow + i;
+            filterRow(reinterpret_cast<const quint32 *>(m_image.constScanLine(y)), m_image.width(),
+                      m_layout, m_row.data());
+            adler = adler32(adler, m_row.data(), uInt(m_rowBytes));
+            const bool lastRow = i + 1 == stripe.rows;
+            const int flush = !lastRow ? Z_NO_FLUSH : (last ? Z_FINISH : Z_SYNC_FLUSH);
+            z.next_in = m_row.data();
+            z.avail_in = uInt(m_rowBytes);
+            do {
+                if (stripe.data.size() - produced < 64)
+                    stripe.data.resize(stripe.data.size() * 2);
+                z.next_out = stripe.data.data() + produced;
+                z.avail_out = uInt(stripe.data.size() - produced);
+                const int status = deflate(&z, flush);
+                if (status == Z_STREAM_ERROR)
+                    throw PngEncodeError("zlib failed while compressing the picture");
+                produced = std::size_t(z.next_out - stripe.data.data());
+            } while (z.avail_in > 0 || z.avail_out == 0);
+        }
+        stripe.data.resize(produced);
+        stripe.adler = quint32(adler);
+        stripe.crc = crcOf(reinterpret_cast<const unsigned char *>("IDAT"), 4);
+        stripe.crc = crcOf(prefix, prefixSize, stripe.crc);
+        stripe.crc = crcOf(stripe.data.data(), stripe.data.size(), stripe.crc);
+    }
+
+private:
+    const QImage &m_image;
+    Layout m_layout;
+    qsizetype m_rowBytes;
+    int m_level;
+    std::unique_ptr<DeflateStream> m_stream;
+    std::vector<unsigned char> m_row;
+};
+
+// Runs job(index, worker) for every index in [0, count) on `threads` threads (the caller's
+// among them), each thread with its own worker state. The first exception is rethrown here.
+template<typename Worker, typename MakeWorker, typename Job>
+void runInParallel(int count, int threads, MakeWorker makeWorker, Job job)
+{
+    std::atomic<int> next { 0 };
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto loop = [&] {
+        try {
+            Worker worker = makeWorker();
+            for (int i = next++; i < count; i = next++)
+                job(i, worker);
+        } catch (...) {
+            std::lock_guard lock(failureMutex);
+            if (!failure)
+                failure = std::current_exception();
+            next = count;
+        }
+    };
+    std::vector<std::jthread> helpers;
+    const int helperCount = std::min(threads, count) - 1;
+    for (int i = 0; i < helperCount; ++i)
+        helpers.emplace_back(loop);
+    loop();
+    helpers.clear(); // joins
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+int threadCount(const PngEncodeOptions &options)
+{
+    if (options.threads > 0)
+        return options.threads;
+    return std::clamp(int(std::thread::hardware_concurrency()), 1, 16);
+}
+
+bool anyTranslucent(const QImage &image, int threads)
+{
+    const int bands = std::max(1, std::min(image.height(), threads * 4));
+    std::atomic<bool> found { false };
+    struct NoState
+    {
+    };
+    runInParallel<NoState>(
+        bands, threads, [] { return NoState {}; },
+        [&](int band, NoState &) {
+            const int from = int(qint64(image.height()) * band / bands);
+            const int to = int(qint64(image.height()) * (band + 1) / bands);
+            for (int y = from; y < to && !found.load(std::memory_order_relaxed); ++y) {
+                const auto *row = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+                quint32 all = 0xFF000000u;
+                for (int x = 0; x < image.width(); ++x)
+                    all &= row[x];
+                if ((all & 0xFF000000u) != 0xFF000000u)
+                    found = true;
+            }
+        });
+    return found;
+}
+
+void appendChunkHeader(QByteArray &out, quint32 length, const char type[4])
+{
+    unsigned char header[8];
+    putBigEndian(header, length);
+    std::memcpy(header + 4, type, 4);
+    out.append(reinterpret_cast<const char *>(header), 8);
+}
+
+void appendChunk(QByteArray &out, const char type[4], const unsigned char *data, quint32 length)
+{
+    appendChunkHeader(out, length, type);
+    out.append(reinterpret_cast<const char *>(data), length);
+    quint32 crc = crcOf(reinterpret_cast<const unsigned char *>(type), 4);
+    crc = crcOf(data, length, crc);
+    unsigned char crcBytes[4];
+    putBigEndian(crcBytes, crc);
+    out.append(reinterpret_cast<const char *>(crcBytes), 4);
+}
+
+} // namespace
+
+QByteArray encodePng(const QImage &input, const PngEncodeOptions &options)
+{
+    if (input.isNull() || input.width() < 1 || input.height() < 1)
+        throw PngEncodeError("the picture is empty");
+    if (options.level < 0 || options.level > 9)
+        throw PngEncodeError("the compression level must be 0 to 9");
+
+    QImage image = input;
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        break;
+    default:
+        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        if (image.isNull())
+            throw PngEncodeError("the picture could not be converted (out of memory)");
+    }
+
+    const int threads = threadCount(options);
+    Layout layout = Layout::rgb;
+    if (image.format() != QImage::Format_RGB32 && anyTranslucent(image, threads)) {
+        layout = Layout::rgba;
+        // PNG keeps straight alpha; Qt's own conversion keeps its rounding, so our file decodes
+        // to exactly what Qt would make of the picture. Final pictures are opaque: rare path.
+        if (image.format() == QImage::Format_ARGB32_Premultiplied)
+            image.convertTo(QImage::Format_ARGB32);
+        if (image.isNull())
+            throw PngEncodeError("the picture could not be converted (out of memory)");
+    }
+
+    const qsizetype rowBytes = 1 + qsizetype(image.width()) * (layout == Layout::rgb ? 3 : 4);
+    const int stripeRows = options.stripeRows > 0
+        ? options.stripeRows
+        : int(std::max<qsizetype>(1, kStripeBytes / rowBytes));
+    std::vector<Stripe> stripes;
+    for (int y = 0; y < image.height(); y += stripeRows)
+        stripes.push_back(Stripe { y, std::min(stripeRows, image.height() - y), {}, 1, 0, 0 });
+
+    // zlib header: deflate with a 32 KiB window; the level hint only informs recompressors.
+    const int levelHint = options.level <= 1 ? 0 : options.level <= 5 ? 1 : 2;
+    const int flags = levelHint << 6;
+    const unsigned char zlibHeader[2] = {
+        0x78, static_cast<unsigned char>(flags + (31 - (0x7800 + flags) % 31) % 31)
+    };
+
+    const int count = int(stripes.size());
+    runInParallel<StripeCompressor>(
+        count, threads, [&] { return StripeCompressor(image, layout, options.level); },
+        [&](int i, StripeCompressor &compressor) {
+            compressor.compress(stripes[i], i + 1 == count, zlibHeader, i == 0 ? 2 : 0);
+        });
+
+    uLong adler = stripes.front().adler;
+    for (std::size_t i = 1; i < stripes.size(); ++i)
+        adler = adler32_combine(adler, stripes[i].adler, z_off_t(stripes[i].rawSize));
+    unsigned char adlerBytes[4];
+    putBigEndian(adlerBytes, quint32(adler));
+
+    qsizetype compressed = 2 + 4;
+    for (const Stripe &stripe : stripes)
+        compressed += qsizetype(stripe.data.size());
+
+    QByteArray png;
+    png.reserve(8 + 25 + 12 * qsizetype(stripes.size()) + compressed + 12);
+    png.append(reinterpret_cast<const char *>(kSignature), 8);
+
+    unsigned char header[13];
+    putBigEndian(header, quint32(image.width()));
+    putBigEndian(header + 4, quint32(image.height()));
+    header[8] = 8; // bits per channel
+    header[9] = layout == Layout::rgb ? 2 : 6; // truecolour, with or without alpha
+    header[10] = 0; // deflate
+    header[11] = 0; // adaptive filtering
+    header[12] = 0; // not interlaced
+    appendChunk(png, "IHDR", header, sizeof header);
+
+    // One IDAT per stripe; the first carries the zlib header, the last the checksum.
+    for (std::size_t i = 0; i < stripes.size(); ++i) {
+        const Stripe &stripe = stripes[i];
+        const bool first = i == 0;
+        const bool last = i + 1 == stripes.size();
+        const auto length =
+            quint32(stripe.data.size() + (first ? sizeof zlibHeader : 0) + (last ? 4 : 0));
+        appendChunkHeader(png, length, "IDAT");
+        if (first)
+            png.append(reinterpret_cast<const char *>(zlibHeader), sizeof zlibHeader);
+        png.append(reinterpret_cast<const char *>(stripe.data.data()),
+                   qsizetype(stripe.data.size()));
+        quint32 crc = stripe.crc;
+        if (last) {
+            png.append(reinterpret_cast<const char *>(adlerBytes), 4);
+            crc = quint32(crc32_combine(crc, crcOf(adlerBytes, 4), 4));
+        }
+        unsigned char crcBytes[4];
+        putBigEndian(crcBytes, crc);
+        png.append(reinterpret_cast<const char *>(crcBytes), 4);
+    }
+    appendChunk(png, "IEND", nullptr, 0);
+    return png;
+}
+
+QCoro::Task<QByteArray> encodePngAsync(QImage image, PngEncodeOptions options)
+{
+    auto promise = std::make_shared<QPromise<QByteArray>>();
+    QFuture<QByteArray> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, image = std::move(image), options] {
+        try {
+            promise->addResult(encodePng(image, options));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    co_return co_await future;
+}
+
+} // namespace pictarra::app

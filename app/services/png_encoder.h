@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QImage>
+
+#include <stdexcept>
+
+namespace pictarra::app {
+
+// The picture could not be encoded (an empty picture, or zlib ran out of memory).
+class PngEncodeError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct PngEncodeOptions
+{
+    // zlib level; 1 is the fastest that still compresses.
+    int level = 1;
+    // Threads that compress stripes at once; 0 takes every core.
+    int threads = 0;
+    // Rows per stripe; 0 picks stripes of about half a megabyte of pixel data.
+    int stripeRows = 0;
+};
+
+// A standard, lossless PNG (8 bits per channel) of `image`: RGB when every pixel is opaque,
+// RGBA otherwise (premultiplied pixels are written straight). Rows are SUB-filtered and
+// deflated with run-length matching in stripes on all cores, joined into one zlib stream, so a
+// 4K desktop picture takes tens of milliseconds rather than hundreds.
+// Throws PngEncodeError.
+QByteArray encodePng(const QImage &image, const PngEncodeOptions &options = {});
+
+// The same on a worker thread, so the UI thread keeps painting; resumes on the caller's thread.
+QCoro::Task<QByteArray> encodePngAsync(QImage image, PngEncodeOptions options = {});
+
+} // namespace pictarra::app

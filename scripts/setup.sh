@@ -18,8 +18,8 @@ packages=(
     libxcb-shape0-dev libxcb-xtest0-dev libxcb-icccm4-dev libxkbcommon-dev
     # build-time tools (the icon font's name table)
     python3 python3-fonttools python3-brotli
-    # PNG output (zlib); libpng reads it back in the tests
-    zlib1g-dev libpng-dev
+    # PNG output (zlib); libpng reads it back in the tests; openssl makes a test certificate
+    zlib1g-dev libpng-dev openssl
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # test desktop

@@ -205,6 +205,15 @@ void BM_Pictarra(benchmark::State &state)
     encodeBenchmark(state, [](const QImage &image) { return pictarra::app::encodePng(image); });
 }
 
+// A final picture painted in Qt's preferred format: opaque, but every pixel must be looked at
+// before the file can say RGB.
+void BM_PictarraPremultiplied(benchmark::State &state)
+{
+    const QImage premultiplied = picture(int(state.range(0)), int(state.range(1)))
+                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    encodeBenchmark(state, [&](const QImage &) { return pictarra::app::encodePng(premultiplied); });
+}
+
 void BM_PictarraOneThread(benchmark::State &state)
 {
     encodeBenchmark(state, [](const QImage &image) {
@@ -234,6 +243,7 @@ void sizes(benchmark::internal::Benchmark *benchmark)
 }
 
 BENCHMARK(BM_Pictarra)->Apply(sizes);
+BENCHMARK(BM_PictarraPremultiplied)->Apply(sizes);
 BENCHMARK(BM_PictarraOneThread)->Apply(sizes);
 BENCHMARK(BM_QtWriterLevel1)->Apply(sizes);
 BENCHMARK(BM_QtWriterDefault)->Apply(sizes);

@@ -86,11 +86,11 @@ void filterRow(const quint32 *pixels, int width, Layout layout, unsigned char *o
 
 struct DeflateStream
 {
-    DeflateStream(int level)
+    explicit DeflateStream(int level)
     {
         // Raw deflate: the stripes are pieces of one zlib stream whose header and checksum we
         // write ourselves.
-        if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 9, Z_RLE) != Z_OK)
+        if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_RLE) != Z_OK)
             throw PngEncodeError("zlib could not start compressing (out of memory)");
     }
     ~DeflateStream() { deflateEnd(&stream); }
@@ -100,13 +100,40 @@ struct DeflateStream
     z_stream stream {};
 };
 
+// Grows without zero-filling: only the pages deflate writes are ever touched, where a
+// std::vector would first clear a worst-case bound as large as the raw pixels.
+class ByteBuffer
+{
+public:
+    unsigned char *data() { return m_bytes.get(); }
+    const unsigned char *data() const { return m_bytes.get(); }
+    std::size_t capacity() const { return m_capacity; }
+    std::size_t size() const { return m_size; }
+    void setSize(std::size_t size) { m_size = size; }
+    void reserve(std::size_t capacity)
+    {
+        if (capacity <= m_capacity)
+            return;
+        std::unique_ptr<unsigned char[]> bigger(new unsigned char[capacity]);
+        if (m_size > 0)
+            std::memcpy(bigger.get(), m_bytes.get(), m_size);
+        m_bytes = std::move(bigger);
+        m_capacity = capacity;
+    }
+
+private:
+    std::unique_ptr<unsigned char[]> m_bytes;
+    std::size_t m_capacity = 0;
+    std::size_t m_size = 0;
+};
+
 // A horizontal band of the picture, compressed on its own. Every band but the last ends on a
 // byte boundary with a sync flush, so the bands simply concatenate into one deflate stream.
 struct Stripe
 {
     int firstRow = 0;
     int rows = 0;
-    std::vector<unsigned char> data; // deflated bytes
+    ByteBuffer data; // deflated bytes
     quint32 adler = 1; // of the filtered rows
     qsizetype rawSize = 0;
     quint32 crc = 0; // of "IDAT", the zlib header in the first stripe, and `data`
@@ -132,7 +159,7 @@ public:
 
         z_stream &z = m_stream->stream;
         stripe.rawSize = m_rowBytes * stripe.rows;
-        stripe.data.resize(deflateBound(&z, uLong(stripe.rawSize)) + 64);
+        stripe.data.reserve(deflateBound(&z, uLong(stripe.rawSize)) + 64);
         std::size_t produced = 0;
         uLong adler = adler32(0, nullptr, 0);
         for (int i = 0; i < stripe.rows; ++i) {
@@ -145,17 +172,19 @@ public:
             z.next_in = m_row.data();
             z.avail_in = uInt(m_rowBytes);
             do {
-                if (stripe.data.size() - produced < 64)
-                    stripe.data.resize(stripe.data.size() * 2);
+                if (stripe.data.capacity() - produced < 64) {
+                    stripe.data.setSize(produced);
+                    stripe.data.reserve(stripe.data.capacity() * 2);
+                }
                 z.next_out = stripe.data.data() + produced;
-                z.avail_out = uInt(stripe.data.size() - produced);
+                z.avail_out = uInt(stripe.data.capacity() - produced);
                 const int status = deflate(&z, flush);
                 if (status == Z_STREAM_ERROR)
                     throw PngEncodeError("zlib failed while compressing the picture");
                 produced = std::size_t(z.next_out - stripe.data.data());
             } while (z.avail_in > 0 || z.avail_out == 0);
         }
-        stripe.data.resize(produced);
+        stripe.data.setSize(produced);
         stripe.adler = quint32(adler);
         stripe.crc = crcOf(reinterpret_cast<const unsigned char *>("IDAT"), 4);
         stripe.crc = crcOf(prefix, prefixSize, stripe.crc);

@@ -48,14 +48,17 @@ quint32 crcOf(const unsigned char *data, std::size_t size, quint32 crc = 0)
 
 // One PNG row: the filter type byte, then every byte minus the same channel of the pixel to its
 // left (SUB). Flat areas turn into runs of zeros, which run-length matching packs tightly.
-void filterRow(const quint32 *pixels, int width, Layout layout, unsigned char *out)
+// Returns the AND of the row's pixels: its alpha byte is 0xFF only when all of them are opaque.
+quint32 filterRow(const quint32 *pixels, int width, Layout layout, unsigned char *out)
 {
     *out++ = kFilterSub;
     unsigned char pr = 0, pg = 0, pb = 0, pa = 0;
+    quint32 all = 0xFFFFFFFFu;
     switch (layout) {
     case Layout::rgb:
         for (int x = 0; x < width; ++x) {
             const quint32 p = pixels[x];
+            all &= p;
             const auto r = static_cast<unsigned char>(p >> 16);
             const auto g = static_cast<unsigned char>(p >> 8);
             const auto b = static_cast<unsigned char>(p);
@@ -82,6 +85,7 @@ void filterRow(const quint32 *pixels, int width, Layout layout, unsigned char *o
         }
         break;
     }
+    return all;
 }
 
 struct DeflateStream
@@ -137,6 +141,7 @@ struct Stripe
     quint32 adler = 1; // of the filtered rows
     qsizetype rawSize = 0;
     quint32 crc = 0; // of "IDAT", the zlib header in the first stripe, and `data`
+    bool opaque = true; // every pixel had alpha 0xFF
 };
 
 class StripeCompressor
@@ -162,10 +167,11 @@ public:
         stripe.data.reserve(deflateBound(&z, uLong(stripe.rawSize)) + 64);
         std::size_t produced = 0;
         uLong adler = adler32(0, nullptr, 0);
+        quint32 all = 0xFFFFFFFFu;
         for (int i = 0; i < stripe.rows; ++i) {
             const int y = stripe.firstRow + i;
-            filterRow(reinterpret_cast<const quint32 *>(m_image.constScanLine(y)), m_image.width(),
-                      m_layout, m_row.data());
+            all &= filterRow(reinterpret_cast<const quint32 *>(m_image.constScanLine(y)),
+                             m_image.width(), m_layout, m_row.data());
             adler = adler32(adler, m_row.data(), uInt(m_rowBytes));
             const bool lastRow = i + 1 == stripe.rows;
             const int flush = !lastRow ? Z_NO_FLUSH : (last ? Z_FINISH : Z_SYNC_FLUSH);
@@ -186,6 +192,7 @@ public:
         }
         stripe.data.setSize(produced);
         stripe.adler = quint32(adler);
+        stripe.opaque = (all >> 24) == 0xFF;
         stripe.crc = crcOf(reinterpret_cast<const unsigned char *>("IDAT"), 4);
         stripe.crc = crcOf(prefix, prefixSize, stripe.crc);
         stripe.crc = crcOf(stripe.data.data(), stripe.data.size(), stripe.crc);
@@ -237,28 +244,34 @@ int threadCount(const PngEncodeOptions &options)
     return std::clamp(int(std::thread::hardware_concurrency()), 1, 16);
 }
 
-bool anyTranslucent(const QImage &image, int threads)
+// Compresses the picture in stripes; as RGB, every stripe also tells whether it met a pixel
+// that is not opaque (and stops being worth finishing once one has).
+std::vector<Stripe> compressStripes(const QImage &image, Layout layout,
+                                    const PngEncodeOptions &options, int threads,
+                                    const unsigned char (&zlibHeader)[2])
 {
-    const int bands = std::max(1, std::min(image.height(), threads * 4));
-    std::atomic<bool> found { false };
-    struct NoState
-    {
-    };
-    runInParallel<NoState>(
-        bands, threads, [] { return NoState {}; },
-        [&](int band, NoState &) {
-            const int from = int(qint64(image.height()) * band / bands);
-            const int to = int(qint64(image.height()) * (band + 1) / bands);
-            for (int y = from; y < to && !found.load(std::memory_order_relaxed); ++y) {
-                const auto *row = reinterpret_cast<const quint32 *>(image.constScanLine(y));
-                quint32 all = 0xFF000000u;
-                for (int x = 0; x < image.width(); ++x)
-                    all &= row[x];
-                if ((all & 0xFF000000u) != 0xFF000000u)
-                    found = true;
-            }
+    const qsizetype rowBytes = 1 + qsizetype(image.width()) * (layout == Layout::rgb ? 3 : 4);
+    const int stripeRows = options.stripeRows > 0
+        ? options.stripeRows
+        : int(std::max<qsizetype>(1, kStripeBytes / rowBytes));
+    std::vector<Stripe> stripes;
+    for (int y = 0; y < image.height(); y += stripeRows)
+        stripes.push_back(
+            Stripe { y, std::min(stripeRows, image.height() - y), {}, 1, 0, 0, true });
+
+    const int count = int(stripes.size());
+    std::atomic<bool> translucent { false };
+    const bool watchAlpha = layout == Layout::rgb && image.format() != QImage::Format_RGB32;
+    runInParallel<StripeCompressor>(
+        count, threads, [&] { return StripeCompressor(image, layout, options.level); },
+        [&](int i, StripeCompressor &compressor) {
+            if (watchAlpha && translucent.load(std::memory_order_relaxed))
+                return;
+            compressor.compress(stripes[i], i + 1 == count, zlibHeader, i == 0 ? 2 : 0);
+            if (watchAlpha && !stripes[i].opaque)
+                translucent = true;
         });
-    return found;
+    return stripes;
 }
 
 void appendChunkHeader(QByteArray &out, quint32 length, const char type[4])
@@ -301,26 +314,6 @@ QByteArray encodePng(const QImage &input, const PngEncodeOptions &options)
             throw PngEncodeError("the picture could not be converted (out of memory)");
     }
 
-    const int threads = threadCount(options);
-    Layout layout = Layout::rgb;
-    if (image.format() != QImage::Format_RGB32 && anyTranslucent(image, threads)) {
-        layout = Layout::rgba;
-        // PNG keeps straight alpha; Qt's own conversion keeps its rounding, so our file decodes
-        // to exactly what Qt would make of the picture. Final pictures are opaque: rare path.
-        if (image.format() == QImage::Format_ARGB32_Premultiplied)
-            image.convertTo(QImage::Format_ARGB32);
-        if (image.isNull())
-            throw PngEncodeError("the picture could not be converted (out of memory)");
-    }
-
-    const qsizetype rowBytes = 1 + qsizetype(image.width()) * (layout == Layout::rgb ? 3 : 4);
-    const int stripeRows = options.stripeRows > 0
-        ? options.stripeRows
-        : int(std::max<qsizetype>(1, kStripeBytes / rowBytes));
-    std::vector<Stripe> stripes;
-    for (int y = 0; y < image.height(); y += stripeRows)
-        stripes.push_back(Stripe { y, std::min(stripeRows, image.height() - y), {}, 1, 0, 0 });
-
     // zlib header: deflate with a 32 KiB window; the level hint only informs recompressors.
     const int levelHint = options.level <= 1 ? 0 : options.level <= 5 ? 1 : 2;
     const int flags = levelHint << 6;
@@ -328,12 +321,23 @@ QByteArray encodePng(const QImage &input, const PngEncodeOptions &options)
         0x78, static_cast<unsigned char>(flags + (31 - (0x7800 + flags) % 31) % 31)
     };
 
-    const int count = int(stripes.size());
-    runInParallel<StripeCompressor>(
-        count, threads, [&] { return StripeCompressor(image, layout, options.level); },
-        [&](int i, StripeCompressor &compressor) {
-            compressor.compress(stripes[i], i + 1 == count, zlibHeader, i == 0 ? 2 : 0);
-        });
+    // Final pictures are opaque: encode as RGB at once and look at alpha on the way, rather
+    // than read every pixel twice. A picture with real alpha is encoded again as RGBA.
+    const int threads = threadCount(options);
+    Layout layout = Layout::rgb;
+    std::vector<Stripe> stripes = compressStripes(image, layout, options, threads, zlibHeader);
+    const bool opaque =
+        std::all_of(stripes.begin(), stripes.end(), [](const Stripe &s) { return s.opaque; });
+    if (image.format() != QImage::Format_RGB32 && !opaque) {
+        layout = Layout::rgba;
+        // PNG keeps straight alpha; Qt's own conversion keeps its rounding, so our file decodes
+        // to exactly what Qt would make of the picture.
+        if (image.format() == QImage::Format_ARGB32_Premultiplied)
+            image.convertTo(QImage::Format_ARGB32);
+        if (image.isNull())
+            throw PngEncodeError("the picture could not be converted (out of memory)");
+        stripes = compressStripes(image, layout, options, threads, zlibHeader);
+    }
 
     uLong adler = stripes.front().adler;
     for (std::size_t i = 1; i < stripes.size(); ++i)

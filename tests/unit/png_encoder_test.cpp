@@ -170,6 +170,20 @@ TEST(PngEncoder, PremultipliedOpaquePictureIsRgbAndFullyTransparentPixelsStayTra
     EXPECT_EQ(opaque.image.pixel(15, 15), qRgb(1, 2, 3));
 }
 
+TEST(PngEncoder, OneTranslucentPixelInTheLastStripeMakesItRgba)
+{
+    for (const QImage::Format format :
+         { QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied }) {
+        QImage input = testPicture(45, 30, QImage::Format_ARGB32, false);
+        input.setPixel(44, 29, qRgba(200, 100, 50, 128));
+        input = input.convertToFormat(format);
+        const Decoded decoded = decodeWithLibpng(encodePng(input, { 1, 3, 2 }));
+        ASSERT_TRUE(decoded.error.isEmpty()) << decoded.error.toStdString();
+        EXPECT_TRUE(decoded.hasAlpha) << format;
+        EXPECT_EQ(firstDifference(decoded.image, expectedPixels(input)), -1) << format;
+    }
+}
+
 TEST(PngEncoder, FlatPictureCompressesToAFewBytes)
 {
     QImage input(1920, 1080, QImage::Format_RGB32);

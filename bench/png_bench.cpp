@@ -8,6 +8,7 @@
 #include "app/services/png_encoder.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QPainter>
@@ -255,11 +256,14 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc > 1 && QByteArray(argv[1]) == "--save-picture") {
-        // For looking at what is measured: png_bench --save-picture out.png [width height]
+    if (argc > 2 && QByteArray(argv[1]) == "--save") {
+        // For looking at what is measured, as our encoder writes it:
+        //   png_bench --save out.png [width height]
         const int width = argc > 4 ? std::atoi(argv[3]) : 1920;
         const int height = argc > 4 ? std::atoi(argv[4]) : 1080;
-        return picture(width, height).save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        const QByteArray png = pictarra::app::encodePng(picture(width, height));
+        return file.open(QIODevice::WriteOnly) && file.write(png) == png.size() ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

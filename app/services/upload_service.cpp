@@ -36,7 +36,8 @@ QString decodeBody(const QByteArray &body, const QByteArray &contentType)
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = charset.match(QString::fromLatin1(contentType));
     if (match.hasMatch()) {
-        QStringDecoder decoder(match.captured(1).toLatin1().constData());
+        const QByteArray name = match.captured(1).toLatin1();
+        QStringDecoder decoder(name.constData());
         if (decoder.isValid())
             return decoder.decode(body);
     }

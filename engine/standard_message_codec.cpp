@@ -1,5 +1,6 @@
 #include "engine/standard_message_codec.h"
 
+#include <algorithm>
 #include <bit>
 #include <stdexcept>
 
@@ -165,6 +166,9 @@ bool isValidUtf8(std::span<const uint8_t> s)
 class Reader
 {
 public:
+    // Items reserved up front for one list; more are added as they are read.
+    static constexpr std::size_t maxReservedItems = 1024;
+
     explicit Reader(std::span<const uint8_t> data)
         : data(data)
     { }
@@ -332,7 +336,10 @@ private:
             return fail("list length " + std::to_string(count) + " exceeds the data");
         }
         EncodableList items;
-        items.reserve(count);
+        // A count is only a claim, and lists nested in the same bytes all claim them: reserve a
+        // bounded start and let the list grow with the items that really arrive, so memory
+        // follows the message's size however deep the claims are nested.
+        items.reserve(std::min({ count, remaining(), maxReservedItems }));
         for (std::size_t i = 0; i < count; ++i) {
             items.emplace_back();
             if (!value(items.back(), depth + 1)) {

@@ -25,7 +25,10 @@ while IFS= read -r -d '' f; do
     regressions+=("$f")
 done < <(find "$here/tests/fuzz/regressions" -type f ! -name README -print0 | sort -z)
 if [ ${#regressions[@]} -gt 0 ]; then
-    if ! "$fuzzer" -rss_limit_mb=2048 "${regressions[@]}" >"$workdir/regressions.log" 2>&1; then
+    # Every kept input is a few kilobytes: decoding one never needs a megabyte at once, so a
+    # larger allocation means the decoder trusted a claimed length.
+    if ! "$fuzzer" -rss_limit_mb=2048 -malloc_limit_mb=1 "${regressions[@]}" \
+        >"$workdir/regressions.log" 2>&1; then
         tail -n 40 "$workdir/regressions.log" >&2
         echo "codec fuzz: FAILED on a kept regression input (log: $workdir/regressions.log)"
         exit 1

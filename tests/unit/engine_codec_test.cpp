@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <limits>
+#include <string>
 
 using namespace pictarra::engine;
 
@@ -172,6 +177,52 @@ TEST(EngineCodec, MalformedInputIsRejected)
         EXPECT_FALSE(decoded.ok()) << c.name;
         EXPECT_FALSE(decoded.error().empty()) << c.name;
     }
+}
+
+namespace {
+
+// Lists nested as deep as allowed, each claiming as many items as there are bytes left, with
+// nothing behind the claims: a message that costs its sender 4 MB.
+ByteList listsClaimingTheRestOfTheMessage(std::size_t size)
+{
+    ByteList message;
+    const int levels = StandardMessageCodec::maxDepth - 1;
+    for (int level = 0; level < levels; ++level) {
+        const auto count = static_cast<uint32_t>(size - message.size() - 6);
+        message.insert(message.end(), { 12, 255 });
+        for (int i = 0; i < 4; ++i)
+            message.push_back(static_cast<uint8_t>(count >> (8 * i)));
+    }
+    message.resize(size, 0xff); // an unknown type byte: the first item is already an error
+    return message;
+}
+
+std::size_t addressSpaceInUse()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stoull(line.substr(7)) * 1024;
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(EngineCodecDeathTest, ClaimedLengthsReserveNoMoreThanTheMessageCanHold)
+{
+    const ByteList message = listsClaimingTheRestOfTheMessage(4 << 20);
+    // Run where the address space is capped a little above what the process already uses, as on
+    // a system without overcommit: a reservation that trusts the claims cannot be made there.
+    const auto decodeUnderCap = [&] {
+        const rlim_t limit = addressSpaceInUse() + (256u << 20);
+        const rlimit cap { limit, limit };
+        setrlimit(RLIMIT_AS, &cap);
+        const auto decoded = StandardMessageCodec::decode(message);
+        const auto call = StandardMessageCodec::decodeMethodCall(message);
+        std::_Exit(!decoded.ok() && !call.ok() ? 0 : 2);
+    };
+    EXPECT_EXIT(decodeUnderCap(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(EngineCodec, MethodCallRoundTrip)

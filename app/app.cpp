@@ -2,6 +2,7 @@
 
 #include "app/home_state.h"
 #include "app/services/capture_service.h"
+#include "app/services/notice_memory.h"
 #include "app/services/settings_service.h"
 #include "app/services/tray_service.h"
 #include "app/theme/app_theme.h"
@@ -19,6 +20,7 @@ FramewellApp::FramewellApp(plugins::Platform platform, engine::BinaryMessenger *
     , m_trayService(std::make_unique<TrayService>(
           *platform.tray, plugins::assetPath(QStringLiteral("assets/images/tray_icon.png"))))
     , m_captureService(std::make_unique<CaptureService>(*platform.screenGrabber))
+    , m_notices(std::make_unique<NoticeMemory>())
 {
     setWindowTitle(QStringLiteral("Pictarra"));
     setAutoFillBackground(true);
@@ -35,6 +37,8 @@ FramewellApp::FramewellApp(plugins::Platform platform, engine::BinaryMessenger *
             .messenger = messenger,
             .exitProcess = {},
             .trimWorkingSet = {},
+            .trimTimer = {},
+            .notices = m_notices.get(),
         },
         this);
     layout->addWidget(m_home);
@@ -48,7 +52,7 @@ FramewellApp::~FramewellApp()
 
 void FramewellApp::applyTheme()
 {
-    setPalette(paletteFor(themeMode().value(), m_platform.appearance->platformBrightness()));
+    applyAppTheme(themeMode().value(), m_platform.appearance->platformBrightness());
 }
 
 } // namespace pictarra::app

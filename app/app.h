@@ -13,6 +13,7 @@ namespace pictarra::app {
 
 class CaptureService;
 class FramewellHomeState;
+class NoticeMemory;
 class TrayService;
 
 // The application's root: the theme in force around the one home controller.
@@ -32,6 +33,7 @@ private:
     plugins::Platform m_platform;
     std::unique_ptr<TrayService> m_trayService;
     std::unique_ptr<CaptureService> m_captureService;
+    std::unique_ptr<NoticeMemory> m_notices;
     FramewellHomeState *m_home = nullptr;
 };
 

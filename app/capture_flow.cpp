@@ -77,11 +77,13 @@ QCoro::Task<> FramewellHomeState::captureRegion(bool overlay, bool record)
             showWindow();
             windowManager().focus();
             windowManager().setTitleBarStyle(plugins::TitleBarStyle::hidden, false);
+            // The window manager is told the monitor itself: a physical origin divided by the
+            // scale can be another monitor's origin.
+            m_fields.coverMonitor.reset();
             if (rect) {
-                const double ratio = windowManager().devicePixelRatio();
-                windowManager().setBounds(QRectF(rect->left / ratio, rect->top / ratio,
-                                                 (rect->right - rect->left) / ratio,
-                                                 (rect->bottom - rect->top) / ratio));
+                m_fields.coverMonitor =
+                    windowManager().monitorGeometry(CaptureService::grabArea(*rect));
+                windowManager().setCoverMonitor(*m_fields.coverMonitor);
             }
             coverScreen();
             m_fields.coverRect = rect;

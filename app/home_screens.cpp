@@ -85,11 +85,13 @@ Screen *FramewellHomeState::buildScreen()
                                         self->m_fields.hotKeyActive };
         };
         HomeScreen::Actions actions {
-            .capture = call([](FramewellHomeState &s) { s.captureRegion(); }),
+            .capture = call([](FramewellHomeState &s) {
+                runDetached(s.captureRegion(), stepFailed("capture"));
+            }),
             .changeShortcut = call([](FramewellHomeState &s) { s.openSettings(); }),
             .about = call([](FramewellHomeState &s) { s.switchView(View::about); }),
             .profile = call([](FramewellHomeState &s) { s.switchView(View::profile); }),
-            .quit = call([](FramewellHomeState &s) { s.quit(); }),
+            .quit = call([](FramewellHomeState &s) { runDetached(s.quit(), stepFailed("quit")); }),
             .minimizeToTray = call([](FramewellHomeState &s) { s.minimizeToTray(); }),
             .record = {},
         };
@@ -101,7 +103,7 @@ Screen *FramewellHomeState::buildScreen()
         };
         SettingsScreen::Actions actions {
             .save = call([](FramewellHomeState &s, const AppSettings &settings) {
-                s.saveSettings(settings);
+                runDetached(s.saveSettings(settings), stepFailed("saving the settings"));
             }),
             .themePreview = call([](FramewellHomeState &s, ThemeMode mode) { s.applyTheme(mode); }),
             .back = call([](FramewellHomeState &s) {
@@ -115,7 +117,7 @@ Screen *FramewellHomeState::buildScreen()
         auto inputs = [self] { return MacPreferencesScreen::Inputs { self->m_fields.settings }; };
         MacPreferencesScreen::Actions actions {
             .save = call([](FramewellHomeState &s, const AppSettings &settings) {
-                s.saveSettings(settings);
+                runDetached(s.saveSettings(settings), stepFailed("saving the settings"));
             }),
             .back = call([](FramewellHomeState &s) { s.openWindow(View::home); }),
         };
@@ -147,7 +149,9 @@ Screen *FramewellHomeState::buildScreen()
                                                 bindingLabel(recording.recordHotKey()) };
         };
         QuickOverlayScreen::Actions actions {
-            .screenshot = call([](FramewellHomeState &s) { s.captureRegion(); }),
+            .screenshot = call([](FramewellHomeState &s) {
+                runDetached(s.captureRegion(), stepFailed("capture"));
+            }),
             .recordFullScreen = call([](FramewellHomeState &s) { s.closeCapture(); }),
             .recordArea = call([](FramewellHomeState &s) { s.closeCapture(); }),
             .openRecordingsFolder = call([](FramewellHomeState &s) { s.closeCapture(); }),

@@ -1,18 +1,27 @@
 #include "app/home_state.h"
 
+#include "app/controls/modal_dialog.h"
 #include "app/screens/screen.h"
 #include "app/services/memory_trim.h"
+#include "app/services/one_shot_timer.h"
 #include "app/services/settings_service.h"
 #include "app/services/tray_service.h"
 #include "app/theme/theme_mode.h"
 #include "engine/method_channel.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <chrono>
+#include <cstdio>
 
 namespace pictarra::app {
 
 namespace {
+
+// A hidden window is trimmed only when it stays hidden this long.
+constexpr std::chrono::seconds kTrimDelay { 2 };
 
 QSizeF windowSizeFor(View view)
 {
@@ -36,16 +45,11 @@ FramewellHomeState::FramewellHomeState(Dependencies deps, QWidget *parent)
         m_deps.exitProcess = [](int code) { QCoreApplication::exit(code); };
     if (!m_deps.trimWorkingSet)
         m_deps.trimWorkingSet = [] { app::trimWorkingSet(); };
+    if (!m_deps.trimTimer)
+        m_deps.trimTimer = makeOneShotTimer();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-
-    m_trimTimer.setSingleShot(true);
-    m_trimTimer.setInterval(std::chrono::seconds(2));
-    connect(&m_trimTimer, &QTimer::timeout, this, [this] {
-        if (!m_fields.windowShown)
-            m_deps.trimWorkingSet();
-    });
     initState();
 }
 
@@ -58,7 +62,7 @@ void FramewellHomeState::initState()
 {
     windowManager().addListener(this);
     m_deps.platform.tray->addListener(this);
-    m_deps.platform.appearance->setChangeHandler([self = QPointer(this)] {
+    m_appearanceHandler = m_deps.platform.appearance->addChangeHandler([self = QPointer(this)] {
         if (self)
             self->didChangePlatformBrightness();
     });
@@ -74,7 +78,14 @@ void FramewellHomeState::initState()
     rebuild();
     // Started, not awaited, from the event loop: by then the host has adopted the root, so the
     // window the start-up shows is the host's.
-    QTimer::singleShot(0, this, [this] { bootstrap(); });
+    QTimer::singleShot(0, this, [this] { runDetached(bootstrap(), stepFailed("start-up")); });
+}
+
+DetachedErrorHandler FramewellHomeState::stepFailed(const char *step)
+{
+    return [step](std::exception_ptr error) {
+        std::fprintf(stderr, "Pictarra: %s failed: %s\n", step, qPrintable(errorMessage(error)));
+    };
 }
 
 QCoro::Task<> FramewellHomeState::bootstrap()
@@ -92,12 +103,12 @@ QCoro::Task<> FramewellHomeState::bootstrap()
         .capture =
             [self] {
                 if (self)
-                    self->captureRegion();
+                    runDetached(self->captureRegion(), stepFailed("capture"));
             },
         .exit =
             [self] {
                 if (self)
-                    self->quit();
+                    runDetached(self->quit(), stepFailed("quit"));
             },
         .help =
             [self] {
@@ -112,7 +123,7 @@ QCoro::Task<> FramewellHomeState::bootstrap()
         .signIn =
             [self] {
                 if (self)
-                    self->showSignInComingSoon();
+                    runDetached(self->showSignInComingSoon(), stepFailed("sign-in notice"));
             },
     });
     const bool registered = registerHotKey();
@@ -121,8 +132,13 @@ QCoro::Task<> FramewellHomeState::bootstrap()
     // instead of leaving an invisible program.
     if (!m_deps.platform.tray->isAvailable())
         openWindow(View::home);
-    if (!registered)
-        co_await warnHotKeyUnavailable();
+    if (!registered) {
+        auto warning = warnHotKeyUnavailable();
+        co_await warning;
+    } else {
+        auto explanation = explainShortcutNeedsX11();
+        co_await explanation;
+    }
 }
 
 void FramewellHomeState::applyTheme(ThemeMode mode)
@@ -187,8 +203,10 @@ void FramewellHomeState::hideWindow()
 
 void FramewellHomeState::scheduleTrim()
 {
-    m_trimTimer.stop();
-    m_trimTimer.start();
+    m_deps.trimTimer->start(kTrimDelay, [self = QPointer(this)] {
+        if (self && !self->m_fields.windowShown)
+            self->m_deps.trimWorkingSet();
+    });
 }
 
 void FramewellHomeState::minimizeToTray()
@@ -255,27 +273,61 @@ QCoro::Task<> FramewellHomeState::showSignInComingSoon()
 
 void FramewellHomeState::renameProfile(const QString &displayName)
 {
+    const AppSettings previous = m_fields.settings;
     m_fields.settings = m_fields.settings.copyWith({ .displayName = displayName });
     rebuild();
-    m_deps.settingsService->save(m_fields.settings);
+    saveOrRestore(previous);
 }
 
 QCoro::Task<> FramewellHomeState::saveSettings(AppSettings settings)
 {
     QPointer self(this);
+    const AppSettings previous = m_fields.settings;
     m_fields.settings = std::move(settings);
     rebuild();
     applyTheme(m_fields.settings.themeMode());
-    m_deps.settingsService->save(m_fields.settings);
-    if (!registerHotKey())
-        co_await warnHotKeyUnavailable();
+    if (!saveOrRestore(previous)) {
+        applyTheme(previous.themeMode());
+        co_return;
+    }
+    if (!registerHotKey()) {
+        auto warning = warnHotKeyUnavailable();
+        co_await warning;
+    }
 }
 
 void FramewellHomeState::saveRecordingSettings(RecordingSettings recording)
 {
+    const AppSettings previous = m_fields.settings;
     m_fields.settings = m_fields.settings.copyWith({ .recording = std::move(recording) });
     rebuild();
-    m_deps.settingsService->save(m_fields.settings);
+    saveOrRestore(previous);
+}
+
+bool FramewellHomeState::saveOrRestore(const AppSettings &previous)
+{
+    try {
+        m_deps.settingsService->save(m_fields.settings);
+        return true;
+    } catch (const std::exception &error) {
+        // The file still holds `previous`: what is in force must not claim otherwise.
+        m_fields.settings = previous;
+        rebuild();
+        runDetached(showSaveFailure(QString::fromUtf8(error.what())),
+                    stepFailed("the settings-not-saved message"));
+        return false;
+    }
+}
+
+QCoro::Task<> FramewellHomeState::showSaveFailure(QString reason)
+{
+    if (!m_fields.windowShown)
+        openWindow(View::home);
+    const ModalDialog::Content content { QStringLiteral("Settings not saved"),
+                                         QStringLiteral("Couldn't save settings: ") + reason,
+                                         QString(), QStringLiteral("OK") };
+    auto dialog = showModalDialog(this, content);
+    co_await dialog;
 }
 
 void FramewellHomeState::dispose()
@@ -285,8 +337,8 @@ void FramewellHomeState::dispose()
     m_disposed = true;
     windowManager().removeListener(this);
     m_deps.platform.tray->removeListener(this);
-    m_deps.platform.appearance->setChangeHandler({});
-    m_trimTimer.stop();
+    m_deps.platform.appearance->removeChangeHandler(m_appearanceHandler);
+    m_deps.trimTimer->stop();
     m_deps.platform.hotKey->unregisterAll();
 }
 
@@ -298,7 +350,7 @@ void FramewellHomeState::switchView(View view)
 
 void FramewellHomeState::onTrayIconMouseDown()
 {
-    captureFromTray();
+    runDetached(captureFromTray(), stepFailed("capture from the tray"));
 }
 
 void FramewellHomeState::onTrayIconRightMouseDown()

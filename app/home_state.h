@@ -1,16 +1,18 @@
 #pragma once
 
+#include "app/detached.h"
 #include "app/models/app_settings.h"
 #include "app/screens/screen.h"
+#include "app/services/one_shot_timer.h"
 #include "app/view.h"
 #include "plugins/platform.h"
+#include "plugins/screen/monitor_geometry.h"
 
 #include <QCoroTask>
 #include <QImage>
 #include <QPointer>
 #include <QRectF>
 #include <QStringList>
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -26,6 +28,7 @@ struct MethodResult;
 namespace pictarra::app {
 
 class CaptureService;
+class NoticeMemory;
 class SettingsService;
 class TrayService;
 
@@ -43,6 +46,9 @@ struct HomeFields
     AppSettings settings = AppSettings::defaults();
     bool overlayPrewarmed = false;
     std::optional<plugins::ScreenRect> coverRect;
+    // The monitor of coverRect with its scale, for converting between the cover's logical
+    // units and the frozen image's physical pixels.
+    std::optional<plugins::MonitorGeometry> coverMonitor;
     bool hotKeyActive = true;
     QStringList unavailableHotKeys;
 };
@@ -66,6 +72,10 @@ public:
         // Ends the process; tests observe it instead.
         std::function<void(int exitCode)> exitProcess;
         std::function<void()> trimWorkingSet;
+        // The memory trim's 2-second timer; a real one when none is given.
+        std::unique_ptr<OneShotTimer> trimTimer;
+        // Which one-time notices the user has seen; without it they are shown every time.
+        NoticeMemory *notices = nullptr;
     };
 
     explicit FramewellHomeState(Dependencies deps, QWidget *parent = nullptr);
@@ -90,6 +100,8 @@ public:
     void onInstanceCall(const engine::MethodCall &call,
                         const std::function<void(engine::MethodResult)> &reply);
     QCoro::Task<> showSignInComingSoon();
+    // The three saves keep the settings in force as the file holds them when the file cannot be
+    // written, and tell the user why.
     void renameProfile(const QString &displayName);
     QCoro::Task<> saveSettings(AppSettings settings);
     void saveRecordingSettings(RecordingSettings recording);
@@ -108,6 +120,8 @@ public:
     bool registerHotKey();
     QCoro::Task<> warnHotKeyUnavailable();
     static QString unavailableText(const QStringList &labels);
+    // Where the desktop cannot give any program a global shortcut (no X11 display), says so once.
+    QCoro::Task<> explainShortcutNeedsX11();
 
 private:
     // Tray events.
@@ -122,6 +136,12 @@ private:
     Screen *buildScreen();
     void updateScreenInputs();
     void switchView(View view);
+    // Saves the settings in force; when that fails, puts `previous` back and tells the user.
+    bool saveOrRestore(const AppSettings &previous);
+    QCoro::Task<> showSaveFailure(QString reason);
+    // The handler for steps that callbacks start and nobody awaits: such an error has no one to
+    // go back to, so it is reported on stderr.
+    static DetachedErrorHandler stepFailed(const char *step);
 
     plugins::WindowManager &windowManager() const { return *m_deps.platform.windowManager; }
 
@@ -129,8 +149,8 @@ private:
 
     Dependencies m_deps;
     HomeFields m_fields;
-    QTimer m_trimTimer;
     std::unique_ptr<engine::MethodChannel> m_instanceChannel;
+    int m_appearanceHandler = 0;
     bool m_disposed = false;
 
     QPointer<Screen> m_screen;

@@ -4,6 +4,7 @@
 #include "app/controls/modal_dialog.h"
 #include "app/models/hotkey_preset.h"
 #include "app/services/hotkey_availability.h"
+#include "app/services/notice_memory.h"
 #include "app/services/tray_service.h"
 
 namespace pictarra::app {
@@ -15,22 +16,35 @@ bool FramewellHomeState::isHotKeyFree(const plugins::HotKey &hotKey)
 
 bool FramewellHomeState::registerHotKey()
 {
-    m_deps.platform.hotKey->unregisterAll();
+    plugins::GlobalHotKey &plugin = *m_deps.platform.hotKey;
+    plugin.unregisterAll();
     QStringList unavailable;
     const std::optional<plugins::HotKey> hotKey = resolveHotKey(m_fields.settings);
-    const bool free = !hotKey || isHotKeyFree(*hotKey);
-    if (hotKey && free) {
-        m_deps.platform.hotKey->registerHotKey(*hotKey, [self = QPointer(this)](const auto &) {
-            if (self)
-                self->captureRegion();
-        });
+    bool active = true;
+    if (hotKey && !plugin.isAvailable()) {
+        // Nothing can be registered in this session, and a probe would only report the
+        // combination as taken: nobody holds it. explainShortcutNeedsX11 tells the user.
+        active = false;
+    } else if (hotKey) {
+        active = isHotKeyFree(*hotKey);
+        if (active) {
+            try {
+                plugin.registerHotKey(*hotKey, [self = QPointer(this)](const auto &) {
+                    if (self)
+                        runDetached(self->captureRegion(), stepFailed("capture"));
+                });
+            } catch (const std::exception &) {
+                // Free a moment ago, refused now: to the user it is taken all the same.
+                active = false;
+            }
+        }
+        if (!active)
+            unavailable << resolveHotKeyLabel(m_fields.settings) + QStringLiteral(" (screenshot)");
     }
-    if (!free)
-        unavailable << resolveHotKeyLabel(m_fields.settings) + QStringLiteral(" (screenshot)");
-    m_deps.trayService->setShortcutHint(free ? hotKey : std::nullopt);
+    m_deps.trayService->setShortcutHint(active ? hotKey : std::nullopt);
     // Recording shortcuts are registered only in builds that offer recording.
     m_fields.unavailableHotKeys = unavailable;
-    m_fields.hotKeyActive = free;
+    m_fields.hotKeyActive = active;
     rebuild();
     return unavailable.isEmpty();
 }
@@ -61,6 +75,24 @@ QCoro::Task<> FramewellHomeState::warnHotKeyUnavailable()
         co_return;
     if (answer == true)
         openWindow(View::settings);
+}
+
+QCoro::Task<> FramewellHomeState::explainShortcutNeedsX11()
+{
+    if (m_deps.platform.hotKey->isAvailable() || !resolveHotKey(m_fields.settings))
+        co_return;
+    if (m_deps.notices && !m_deps.notices->firstTime(QStringLiteral("shortcut-needs-x11")))
+        co_return;
+    if (!m_fields.windowShown)
+        openWindow(View::home);
+    const ModalDialog::Content content {
+        QStringLiteral("Shortcut turned off"),
+        QStringLiteral("Pictarra's global shortcut needs an X11 session, and this session has no "
+                       "X11 display that Pictarra can use, so the shortcut is turned off."),
+        QString(), QStringLiteral("OK")
+    };
+    auto dialog = showModalDialog(this, content);
+    co_await dialog;
 }
 
 } // namespace pictarra::app

@@ -42,9 +42,11 @@ DisplayChoice chooseDisplayPlatform()
             "Screen captures see only X11 windows, and the capture shortcut works only while an "
             "X11 window has focus.");
     } else {
+        // The capture shortcut is explained by the application, which knows whether it could
+        // take one.
         choice.notice = QStringLiteral(
             "Pictarra needs an X11 display to capture the screen, and this Wayland session has "
-            "none it can use.\n\nScreen capture and the capture shortcut are not available.");
+            "none it can use.\n\nScreen capture is not available.");
     }
     return choice;
 }

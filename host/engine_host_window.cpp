@@ -35,6 +35,10 @@ bool EngineHostWindow::OnWindowCreated()
     // The application looks its plugins up as soon as it starts, so they come first.
     RegisterAllPlugins(*engine, this);
     ApplySystemTheme();
+    // Before the application's own handler, so that in its "system" mode it has the last word
+    // with the same brightness.
+    if (auto *appearance = engine->find<plugins::Appearance>("screen_retriever"))
+        appearanceHandler = appearance->addChangeHandler([this] { ApplySystemTheme(); });
     std::unique_ptr<QWidget> root = entry(*engine, arguments);
     if (!root) {
         return false;
@@ -47,6 +51,11 @@ bool EngineHostWindow::OnWindowCreated()
 
 void EngineHostWindow::OnWindowDestroying()
 {
+    if (auto *appearance =
+            engine ? engine->find<plugins::Appearance>("screen_retriever") : nullptr) {
+        appearance->removeChangeHandler(appearanceHandler);
+    }
+    appearanceHandler = 0;
     instanceChannel.reset();
     // The application holds the plugins and the messenger by reference: it goes before them.
     delete Content();
@@ -55,6 +64,8 @@ void EngineHostWindow::OnWindowDestroying()
 
 void EngineHostWindow::ApplySystemTheme()
 {
+    if (!engine)
+        return;
     auto *appearance = engine->find<plugins::Appearance>("screen_retriever");
     auto *windowManager = engine->find<plugins::WindowManager>("window_manager");
     if (appearance && windowManager) {

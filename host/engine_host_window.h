@@ -40,11 +40,14 @@ protected:
     void OnWindowDestroying() override;
 
 private:
-    // Gives the window's title bar the desktop's brightness until the application sets its own.
+    // Gives the window's title bar the desktop's brightness: at creation, and again at every
+    // later change of the desktop's light/dark setting.
     void ApplySystemTheme();
 
     QStringList arguments;
     EntryPoint entry;
+    // The host's own handler of the desktop's light/dark changes; 0 while there is none.
+    int appearanceHandler = 0;
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<engine::MethodChannel> instanceChannel;
 };

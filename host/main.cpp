@@ -60,11 +60,18 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Pictarra"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0+1"));
     QApplication::setDesktopFileName(QStringLiteral("pictarra"));
-    QApplication::setWindowIcon(QIcon(pictarra::plugins::assetPath(QStringLiteral("assets/images/app_logo.png"))));
+    QApplication::setWindowIcon(
+        QIcon(pictarra::plugins::assetPath(QStringLiteral("assets/images/app_logo.png"))));
     // A tray program: closing or hiding its window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    instance.listen();
+    if (!instance.listen()) {
+        // The program still works; only a later start cannot bring this one forward.
+        std::fprintf(stderr,
+                     "Pictarra: later starts cannot reach this one: %s. Starting Pictarra again "
+                     "will not bring this window forward.\n",
+                     qPrintable(instance.errorString()));
+    }
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

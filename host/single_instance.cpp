@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <optional>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -77,6 +80,35 @@ Delivery deliverOnce(const QByteArray &path, const QByteArray &message)
     return Delivery::Delivered;
 }
 
+// A folder in the shared temp folder that only this user can enter, made if missing. Anything
+// else found under its name (another user's folder, a link, a folder others could write to)
+// is refused: whoever can put a lock file there can keep the program from starting.
+std::optional<QString> privateTempFolder()
+{
+    const QString path =
+        QDir(QDir::tempPath()).filePath(QStringLiteral("pictarra-%1").arg(::getuid()));
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+        return std::nullopt;
+    }
+    // Checked on the opened folder itself, so that it cannot be swapped between check and use
+    // of the descriptor; O_NOFOLLOW refuses a link.
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat info
+    {
+    };
+    const bool ok = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+        (info.st_mode & 077) == 0;
+    ::close(fd);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return path;
+}
+
 } // namespace
 
 SingleInstance::Location SingleInstance::defaultLocation()
@@ -85,8 +117,10 @@ SingleInstance::Location SingleInstance::defaultLocation()
     if (!runtime.isEmpty() && QDir(runtime).exists()) {
         return locationIn(runtime);
     }
-    // The temp folder is shared by every user: the user id keeps sessions apart.
-    return locationIn(QDir::tempPath(), QStringLiteral("-%1").arg(::getuid()));
+    if (const std::optional<QString> folder = privateTempFolder()) {
+        return locationIn(*folder);
+    }
+    return {};
 }
 
 SingleInstance::Location SingleInstance::locationIn(const QString &directory, const QString &suffix)
@@ -119,9 +153,22 @@ bool SingleInstance::listen()
     server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server.get(), &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+    if (where.socketPath.isEmpty()) {
+        return false;
+    }
     // We hold the lock, so any socket already there belongs to a dead instance.
     QLocalServer::removeServer(where.socketPath);
     return server->listen(where.socketPath);
+}
+
+QString SingleInstance::errorString() const
+{
+    if (where.socketPath.isEmpty()) {
+        return QStringLiteral("there is no XDG_RUNTIME_DIR, and no private folder of this user "
+                              "in the temp folder for the instance socket");
+    }
+    return QStringLiteral("cannot listen on %1: %2")
+        .arg(where.socketPath, server ? server->errorString() : QString());
 }
 
 bool SingleInstance::notifyRunning(const Location &location)

@@ -22,8 +22,10 @@ class SingleInstance : public QObject
 public:
     enum class Role { Primary, Secondary };
 
-    // Where the lock and the socket live: $XDG_RUNTIME_DIR, or the temp folder with the user id
-    // in the names when there is no runtime folder.
+    // Where the lock and the socket live: $XDG_RUNTIME_DIR, or without one a folder of this
+    // user's own in the temp folder (made with mode 0700; one that is not a real folder owned by
+    // this user and closed to everybody else is never used). Empty paths when there is no such
+    // place: the program then runs without the one-instance guarantee.
     struct Location
     {
         QString lockPath;
@@ -44,7 +46,9 @@ public:
     Role acquire();
 
     // Primary: replaces whatever socket a dead instance left and starts accepting activations.
+    // False when it cannot; errorString() then says why.
     bool listen();
+    QString errorString() const;
 
     // Secondary: tells the running instance to come forward. Waits a short while for a primary
     // that holds the lock but is not listening yet; false when nobody took the message.

@@ -2,11 +2,12 @@
 # Starts a throw-away X desktop (Xvfb, private D-Bus session bus, openbox, a system tray host),
 # runs one command inside it and tears everything down again.
 #
-#   scripts/test-desktop.sh [--size WxHxD] [--monitors N] [--scale F] [--] command args...
+#   scripts/test-desktop.sh [--size WxHxD] [--monitors N] [--scale F] [--no-tray] [--] command args...
 #
 # --size      screen size and depth (default 1920x1080x24)
 # --monitors  split the screen into N equal RandR monitors side by side (default: one)
 # --scale     QT_SCALE_FACTOR for the command (the desktop's own programs stay unscaled)
+# --no-tray   no system tray host; the command gets TEST_DESKTOP_TRAY=none and may start its own
 #
 # The command gets DISPLAY, DBUS_SESSION_BUS_ADDRESS and a private HOME, XDG_CONFIG_HOME,
 # XDG_RUNTIME_DIR (all under a temporary folder), so it never touches the real user's files.
@@ -16,18 +17,20 @@ set -uo pipefail
 size=1920x1080x24
 monitors=1
 scale=
+tray=1
 while [ $# -gt 0 ]; do
     case "$1" in
         --size) size="${2:?--size needs WxHxD}"; shift 2 ;;
         --monitors) monitors="${2:?--monitors needs a number}"; shift 2 ;;
         --scale) scale="${2:?--scale needs a factor}"; shift 2 ;;
+        --no-tray) tray=0; shift ;;
         --) shift; break ;;
         -*) echo "test-desktop: unknown option $1" >&2; exit 2 ;;
         *) break ;;
     esac
 done
 if [ $# -eq 0 ]; then
-    echo "usage: $0 [--size WxHxD] [--monitors N] [--scale F] [--] command args..." >&2
+    echo "usage: $0 [--size WxHxD] [--monitors N] [--scale F] [--no-tray] [--] command args..." >&2
     exit 2
 fi
 if ! [[ "$size" =~ ^([0-9]+)x([0-9]+)(x([0-9]+))?$ ]]; then
@@ -171,13 +174,18 @@ wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 wait_for 20 wm_ready || { cat "$tmp/openbox.log" >&2; fail "openbox did not start"; }
 
 # --- system tray host -----------------------------------------------------------------------
-"${orphan_guard[@]}" trayer --edge bottom --align right --widthtype request --height 28 \
-    --SetDockType true --SetPartialStrut true >"$tmp/trayer.log" 2>&1 &
-started+=($!)
-# trayer keeps its panel unmapped while it holds no icon, so its window existing is what the shell
-# can see; clients that need the tray selection itself poll for its owner (the e2e support does).
-tray_ready() { xdotool search --classname trayer; }
-wait_for 20 tray_ready || { cat "$tmp/trayer.log" >&2; fail "trayer did not start"; }
+if [ "$tray" -eq 1 ]; then
+    "${orphan_guard[@]}" trayer --edge bottom --align right --widthtype request --height 28 \
+        --SetDockType true --SetPartialStrut true >"$tmp/trayer.log" 2>&1 &
+    started+=($!)
+    # trayer keeps its panel unmapped while it holds no icon, so its window existing is what the
+    # shell can see; clients that need the tray selection itself poll for its owner (the e2e
+    # support does).
+    tray_ready() { xdotool search --classname trayer; }
+    wait_for 20 tray_ready || { cat "$tmp/trayer.log" >&2; fail "trayer did not start"; }
+else
+    export TEST_DESKTOP_TRAY=none
+fi
 
 # --- the command ----------------------------------------------------------------------------
 if [ -n "$scale" ]; then export QT_SCALE_FACTOR="$scale"; fi

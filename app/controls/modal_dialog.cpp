@@ -5,8 +5,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -17,56 +15,163 @@
 
 namespace pictarra::app {
 
-ModalDialog::ModalDialog(const Content &content, QWidget *host)
+namespace {
+
+constexpr int kTextDialogWidth = 420;
+
+bool isPress(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Everything a user does to a window; none of it may reach the window behind a dialog.
+bool isInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::HoverLeave:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+ModalDialog::ModalDialog(const QString &title, QWidget *host)
     : QWidget(host,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                   Qt::WindowCloseButtonHint)
-    , m_content(content)
     , m_hostWindow(host->window())
 {
     setObjectName(QStringLiteral("modalDialog"));
-    setWindowTitle(content.title);
+    setWindowTitle(title);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(14);
-    auto *title = new QLabel(content.title, this);
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    QFont font = title->font();
+    m_title = new QLabel(title, this);
+    m_title->setObjectName(QStringLiteral("dialogTitle"));
+    QFont font = m_title->font();
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.25);
-    title->setFont(font);
-    layout->addWidget(title);
-    auto *text = new QLabel(content.text, this);
-    text->setObjectName(QStringLiteral("dialogText"));
-    text->setWordWrap(true);
-    layout->addWidget(text);
+    m_title->setFont(font);
+    layout->addWidget(m_title);
+}
+
+ModalDialog::ModalDialog(const Content &content, QWidget *host)
+    : ModalDialog(content.title, host)
+{
+    m_text = new QLabel(content.text, this);
+    m_text->setObjectName(QStringLiteral("dialogText"));
+    m_text->setWordWrap(true);
+    addBody(m_text);
+    addActions(content.dismissLabel, content.confirmLabel);
+    setFixedWidth(kTextDialogWidth);
+}
+
+ModalDialog::ModalDialog(const QString &title, QWidget *body, const QString &dismissLabel,
+                         const QString &confirmLabel, QWidget *host)
+    : ModalDialog(title, host)
+{
+    addBody(body);
+    addActions(dismissLabel, confirmLabel);
+    // As large as its content asks for, no larger.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+ModalDialog::~ModalDialog()
+{
+    if (m_open && !m_done)
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void ModalDialog::addBody(QWidget *body)
+{
+    m_body = body;
+    m_body->setParent(this);
+    layout()->addWidget(m_body);
+}
+
+void ModalDialog::addActions(const QString &dismissLabel, const QString &confirmLabel)
+{
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *dismiss = new QPushButton(content.dismissLabel, this);
-    dismiss->setObjectName(QStringLiteral("dismiss"));
-    auto *confirm = new QPushButton(content.confirmLabel, this);
-    confirm->setObjectName(QStringLiteral("confirm"));
-    confirm->setDefault(true);
-    QFont emphasised = confirm->font();
-    emphasised.setBold(true);
-    confirm->setFont(emphasised);
-    buttons->addWidget(dismiss);
-    buttons->addWidget(confirm);
-    layout->addLayout(buttons);
-    connect(dismiss, &QPushButton::clicked, this, [this] { answer(false); });
-    connect(confirm, &QPushButton::clicked, this, [this] { answer(true); });
+    if (!dismissLabel.isEmpty()) {
+        m_dismiss = new QPushButton(dismissLabel, this);
+        m_dismiss->setObjectName(QStringLiteral("dismiss"));
+        connect(m_dismiss, &QPushButton::clicked, this, [this] { answer(false); });
+        buttons->addWidget(m_dismiss);
+    }
+    if (!confirmLabel.isEmpty()) {
+        m_confirm = new QPushButton(confirmLabel, this);
+        m_confirm->setObjectName(QStringLiteral("confirm"));
+        m_confirm->setDefault(true);
+        QFont emphasised = m_confirm->font();
+        emphasised.setBold(true);
+        m_confirm->setFont(emphasised);
+        connect(m_confirm, &QPushButton::clicked, this, [this] { answer(true); });
+        buttons->addWidget(m_confirm);
+    }
+    static_cast<QVBoxLayout *>(layout())->addLayout(buttons);
+}
 
-    setFixedWidth(420);
+QString ModalDialog::title() const
+{
+    return m_title->text();
+}
+
+QString ModalDialog::text() const
+{
+    return m_text ? m_text->text() : QString();
+}
+
+void ModalDialog::open()
+{
+    if (m_open || m_done)
+        return;
+    m_open = true;
+    // Every event of the application passes here first, including those the window system
+    // hands to the window behind directly and those meant for its child widgets.
+    QCoreApplication::instance()->installEventFilter(this);
     adjustSize();
-    if (m_hostWindow)
-        m_hostWindow->installEventFilter(this);
     placeOverHost();
     show();
     raise();
     activateWindow();
-    confirm->setFocus();
+    if (m_confirm)
+        m_confirm->setFocus();
+    else if (m_dismiss)
+        m_dismiss->setFocus();
     // The window behind may still be settling on its monitor (and its native window may have
-    // been recreated): place the dialog again once events have run.
+    // been recreated): tie the dialog to it and place it again once events have run.
     QTimer::singleShot(0, this, [this] {
         if (m_hostWindow && windowHandle() && m_hostWindow->windowHandle())
             windowHandle()->setTransientParent(m_hostWindow->windowHandle());
@@ -74,22 +179,17 @@ ModalDialog::ModalDialog(const Content &content, QWidget *host)
     });
 }
 
-ModalDialog::~ModalDialog()
-{
-    if (m_hostWindow)
-        m_hostWindow->removeEventFilter(this);
-}
-
 void ModalDialog::answer(std::optional<bool> answer)
 {
     if (m_done)
         return;
     m_done = true;
-    if (m_hostWindow)
-        m_hostWindow->removeEventFilter(this);
+    if (m_open)
+        QCoreApplication::instance()->removeEventFilter(this);
     hide();
-    emit answered(answer ? (*answer ? 1 : 0) : -1);
-    deleteLater();
+    emit answered(answer);
+    if (!m_awaited)
+        deleteLater();
 }
 
 void ModalDialog::placeOverHost()
@@ -101,26 +201,40 @@ void ModalDialog::placeOverHost()
     move(host.center() - QPoint(frame.width() / 2, frame.height() / 2));
 }
 
+bool ModalDialog::isBehind(QObject *object) const
+{
+    if (!m_hostWindow)
+        return false;
+    if (object->isWidgetType())
+        return static_cast<QWidget *>(object)->window() == m_hostWindow;
+    if (object->isWindowType())
+        return object == m_hostWindow->windowHandle();
+    return false;
+}
+
 bool ModalDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_hostWindow) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            // A click outside the dialog is no answer, and must not reach the window behind.
-            answer(std::nullopt);
-            return true;
-        case QEvent::MouseButtonRelease:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Wheel:
-            return true;
-        case QEvent::Hide:
-            answer(std::nullopt);
-            break;
-        default:
-            break;
-        }
+    if (m_done || !isBehind(watched))
+        return QWidget::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (isPress(type)) {
+        // A click outside the dialog is no answer, and must not reach the window behind.
+        answer(std::nullopt);
+        return true;
+    }
+    if (isInput(type))
+        return true;
+    if (type == QEvent::Hide && watched == m_hostWindow) {
+        answer(std::nullopt);
+    } else if (type == QEvent::WindowActivate && watched == m_hostWindow) {
+        // The window behind was brought forward (by the window manager, say): the dialog stays
+        // the one that takes the keyboard.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_done) {
+                raise();
+                activateWindow();
+            }
+        });
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -142,17 +256,18 @@ void ModalDialog::closeEvent(QCloseEvent *event)
 
 namespace {
 
-// Resumes the awaiting coroutine once, with the answer or -1 when the dialog went away unanswered.
+// Resumes the awaiting coroutine once, with the answer, or with none when the dialog went away
+// unanswered.
 struct DialogAnswer
 {
     QPointer<ModalDialog> dialog;
-    std::shared_ptr<int> result = std::make_shared<int>(-1);
+    std::shared_ptr<std::optional<bool>> result = std::make_shared<std::optional<bool>>();
 
     bool await_ready() const noexcept { return dialog.isNull(); }
     void await_suspend(std::coroutine_handle<> handle)
     {
         auto done = std::make_shared<bool>(false);
-        auto finish = [done, handle, result = result](int answer) {
+        auto finish = [done, handle, result = result](std::optional<bool> answer) {
             if (*done)
                 return;
             *done = true;
@@ -162,21 +277,30 @@ struct DialogAnswer
                 QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
         };
         QObject::connect(dialog.data(), &ModalDialog::answered, finish);
-        QObject::connect(dialog.data(), &QObject::destroyed, [finish] { finish(-1); });
+        QObject::connect(dialog.data(), &QObject::destroyed, [finish] { finish(std::nullopt); });
     }
-    int await_resume() const noexcept { return *result; }
+    std::optional<bool> await_resume() const noexcept { return *result; }
 };
 
 } // namespace
 
+QCoro::Task<std::optional<bool>> showModalDialog(ModalDialog *dialog)
+{
+    QPointer<ModalDialog> alive(dialog);
+    dialog->m_awaited = true;
+    dialog->open();
+    // A named awaiter: g++ 12 mishandles the lifetime of temporaries inside co_await.
+    DialogAnswer awaiter { dialog };
+    const std::optional<bool> answer = co_await awaiter;
+    if (alive)
+        alive->deleteLater();
+    co_return answer;
+}
+
 QCoro::Task<std::optional<bool>> showModalDialog(QWidget *host, ModalDialog::Content content)
 {
-    // A named awaiter: g++ 12 mishandles the lifetime of temporaries inside co_await.
-    DialogAnswer awaiter { new ModalDialog(content, host) };
-    const int answer = co_await awaiter;
-    if (answer < 0)
-        co_return std::nullopt;
-    co_return answer == 1;
+    auto task = showModalDialog(new ModalDialog(content, host));
+    co_return co_await task;
 }
 
 } // namespace pictarra::app

@@ -6,36 +6,52 @@
 #include <QWidget>
 #include <optional>
 
+class QLabel;
 class QPushButton;
 
 namespace pictarra::app {
 
-// A dialog window over the program's window: a title, one text and two actions, the dismissive
-// one first and the confirming one emphasised. While it is open the window behind it takes no
-// input: a click there, Esc, or closing the dialog ends it without an answer, and so does the
-// window behind it going away.
+// A dialog window over the program's window: a title, one content widget and up to two
+// actions, the dismissive one first and the confirming one emphasised. While it is open nothing
+// in the window behind it reacts: a click there ends the dialog without an answer, keys and
+// wheel turns go nowhere. Esc, the title bar's close button and the window behind going away
+// also end it without an answer.
 class ModalDialog : public QWidget
 {
     Q_OBJECT
 public:
+    // A dialog whose content is a text.
     struct Content
     {
         QString title;
         QString text;
-        QString dismissLabel;
-        QString confirmLabel; // the emphasised action
+        QString dismissLabel; // empty: no dismissive action
+        QString confirmLabel; // the emphasised action; empty: none
     };
 
     ModalDialog(const Content &content, QWidget *host);
+    // Any content between the title and the actions; the dialog takes `body` over. An empty
+    // label leaves that action out (a notice with only "OK", a recorder with only "Cancel").
+    ModalDialog(const QString &title, QWidget *body, const QString &dismissLabel,
+                const QString &confirmLabel, QWidget *host);
     ~ModalDialog() override;
 
-    const Content &content() const { return m_content; }
-    // Answers as if the user had pressed an action (true = confirm) or clicked outside (none).
+    QString title() const;
+    // The text of a text dialog; empty for one with a content widget.
+    QString text() const;
+    QWidget *body() const { return m_body; }
+    // Null when the dialog has no such action.
+    QPushButton *dismissButton() const { return m_dismiss; }
+    QPushButton *confirmButton() const { return m_confirm; }
+
+    // Shows the dialog over its host's window and starts keeping input away from that window.
+    void open();
+    // Ends the dialog as if the user had pressed an action (true = confirm, false = dismiss) or
+    // clicked outside it (none). Only the first answer counts; the dialog deletes itself later.
     void answer(std::optional<bool> answer);
 
 signals:
-    // -1 no answer, 0 dismiss, 1 confirm
-    void answered(int answer);
+    void answered(std::optional<bool> answer);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -43,15 +59,32 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    ModalDialog(const QString &title, QWidget *host);
+    void addBody(QWidget *body);
+    void addActions(const QString &dismissLabel, const QString &confirmLabel);
+    bool isBehind(QObject *object) const;
     void placeOverHost();
 
-    Content m_content;
     QPointer<QWidget> m_hostWindow;
+    QLabel *m_title = nullptr;
+    QLabel *m_text = nullptr;
+    QWidget *m_body = nullptr;
+    QPushButton *m_dismiss = nullptr;
+    QPushButton *m_confirm = nullptr;
+    bool m_open = false;
     bool m_done = false;
+    // Someone awaits the answer and deletes the dialog once it has read it.
+    bool m_awaited = false;
+
+    friend QCoro::Task<std::optional<bool>> showModalDialog(ModalDialog *dialog);
 };
 
-// Shows the dialog over `host` and completes with the user's answer; none when dismissed by a
-// click outside, Esc, closing it, or when the host goes away.
+// Shows a text dialog over `host` and completes with the answer: true for the confirming
+// action, false for the dismissive one, none for anything else.
 QCoro::Task<std::optional<bool>> showModalDialog(QWidget *host, ModalDialog::Content content);
+
+// Shows a dialog the caller built (any content) and completes with its answer. The dialog and
+// its content can still be read right after the await; the dialog is deleted later.
+QCoro::Task<std::optional<bool>> showModalDialog(ModalDialog *dialog);
 
 } // namespace pictarra::app

@@ -52,7 +52,7 @@ QRect CaptureService::grabArea(const plugins::ScreenRect &rect)
 QCoro::Task<std::optional<QImage>>
 CaptureService::captureWindows(std::optional<plugins::ScreenRect> rect)
 {
-    const QRect area = rect ? grabArea(*rect) : QRect(QPoint(0, 0), m_grabber.primaryScreenSize());
+    const QRect area = rect ? grabArea(*rect) : m_grabber.primaryMonitorRect();
     if (area.width() < 1 || area.height() < 1)
         co_return std::nullopt;
 

@@ -19,8 +19,8 @@ public:
     QCoro::Task<bool> ensureScreenCaptureAccess();
     // The whole monitor holding the pointer; none when the pointer or the monitors are unknown.
     std::optional<plugins::ScreenRect> monitorRectAtCursor();
-    // The pixels of `rect` (the primary screen from (0, 0) without one); none for an empty area
-    // or when the display server refuses.
+    // The pixels of `rect` (of the primary monitor without one); none for an empty area or when
+    // the display server refuses.
     QCoro::Task<std::optional<QImage>> captureWindows(std::optional<plugins::ScreenRect> rect);
 
     // The integer area a rectangle grabs: edges rounded to nearest, halves away from zero.

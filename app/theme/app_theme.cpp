@@ -1,5 +1,7 @@
 #include "app/theme/app_theme.h"
 
+#include <QApplication>
+
 namespace pictarra::app {
 
 namespace {
@@ -44,6 +46,13 @@ QPalette paletteFor(ThemeMode mode, plugins::Brightness platformBrightness)
     const bool dark = mode == ThemeMode::dark ||
         (mode == ThemeMode::system && platformBrightness == plugins::Brightness::dark);
     return dark ? darkPalette() : lightPalette();
+}
+
+void applyAppTheme(ThemeMode mode, plugins::Brightness platformBrightness)
+{
+    // The application's palette, not a widget's: separate windows do not inherit from the
+    // widget that opened them.
+    QApplication::setPalette(paletteFor(mode, platformBrightness));
 }
 
 } // namespace pictarra::app

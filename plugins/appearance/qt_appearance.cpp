@@ -1,11 +1,16 @@
 #include "plugins/appearance/qt_appearance.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QPalette>
+#include <QStyle>
+
+// Qt 6.4 has no public way to read the desktop's palette once the application has set its own.
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformtheme.h>
 
 namespace pictarra::plugins {
 
@@ -45,9 +50,22 @@ std::optional<uint> callPortal(const QString &method)
     return unwrapScheme(reply.arguments().first());
 }
 
+// The palette Qt lays the application's own over: the platform theme's, completed by the
+// style's. QGuiApplication::palette() is the application's once it has set one.
+QPalette desktopPalette()
+{
+    QPalette palette =
+        QApplication::style() ? QApplication::style()->standardPalette() : QPalette(Qt::lightGray);
+    if (const QPlatformTheme *theme = QGuiApplicationPrivate::platformTheme()) {
+        if (const QPalette *themePalette = theme->palette())
+            palette = themePalette->resolve(palette);
+    }
+    return palette;
+}
+
 Brightness paletteBrightness()
 {
-    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    const QColor window = desktopPalette().color(QPalette::Active, QPalette::Window);
     return window.lightness() < 128 ? Brightness::dark : Brightness::light;
 }
 
@@ -74,6 +92,7 @@ QtAppearance::QtAppearance()
         bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
                     SLOT(onSettingChanged(QDBusMessage)));
     }
+    m_paletteBrightness = paletteBrightness();
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
 }
@@ -99,9 +118,31 @@ Brightness QtAppearance::platformBrightness()
     return paletteBrightness();
 }
 
-void QtAppearance::setChangeHandler(std::function<void()> handler)
+int QtAppearance::addChangeHandler(std::function<void()> handler)
 {
-    m_handler = std::move(handler);
+    const int id = m_nextHandler++;
+    m_handlers.emplace(id, std::move(handler));
+    return id;
+}
+
+void QtAppearance::removeChangeHandler(int id)
+{
+    m_handlers.erase(id);
+}
+
+void QtAppearance::notify()
+{
+    // A handler may add or remove handlers while being told.
+    const auto handlers = m_handlers;
+    for (const auto &[id, handler] : handlers) {
+        if (m_handlers.count(id) && handler)
+            handler();
+    }
+}
+
+bool QtAppearance::portalDecides() const
+{
+    return m_colorScheme && brightnessFromColorScheme(*m_colorScheme).has_value();
 }
 
 void QtAppearance::onSettingChanged(const QDBusMessage &message)
@@ -115,17 +156,28 @@ void QtAppearance::onSettingChanged(const QDBusMessage &message)
         return;
     m_portalRead = true;
     m_colorScheme = scheme;
-    if (m_handler)
-        m_handler();
+    notify();
 }
 
 bool QtAppearance::eventFilter(QObject *watched, QEvent *event)
 {
-    // The palette only decides while the portal has no preference.
-    if (watched == QCoreApplication::instance() &&
-        event->type() == QEvent::ApplicationPaletteChange && m_handler &&
-        !(m_colorScheme && brightnessFromColorScheme(*m_colorScheme))) {
-        m_handler();
+    // The desktop's palette may have changed with the platform theme or the style. The
+    // application setting a palette of its own also arrives here, and changes nothing.
+    switch (event->type()) {
+    case QEvent::ApplicationPaletteChange:
+    case QEvent::ThemeChange:
+    case QEvent::StyleChange: {
+        const Brightness brightness = paletteBrightness();
+        if (brightness != m_paletteBrightness) {
+            m_paletteBrightness = brightness;
+            // The palette only decides while the portal has no preference.
+            if (!portalDecides())
+                notify();
+        }
+        break;
+    }
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -5,13 +5,15 @@
 #include <QDBusMessage>
 #include <QObject>
 
+#include <map>
 #include <optional>
 
 namespace pictarra::plugins {
 
 // The desktop's colour scheme from the XDG desktop portal (org.freedesktop.appearance
 // color-scheme), following its SettingChanged signal; without a portal, or when the portal has
-// no preference, the lightness of Qt's palette decides.
+// no preference, the lightness of the desktop's palette decides: the platform theme's, filled
+// in by the style's (what Qt lays the application's own palette over).
 class QtAppearance final : public QObject, public Appearance
 {
     Q_OBJECT
@@ -19,7 +21,8 @@ public:
     QtAppearance();
 
     Brightness platformBrightness() override;
-    void setChangeHandler(std::function<void()> handler) override;
+    int addChangeHandler(std::function<void()> handler) override;
+    void removeChangeHandler(int id) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -29,11 +32,16 @@ private Q_SLOTS:
 
 private:
     void readPortal();
+    bool portalDecides() const;
+    void notify();
 
     // 0 no preference, 1 dark, 2 light; none while the portal has not answered or is missing.
     std::optional<uint> m_colorScheme;
     bool m_portalRead = false;
-    std::function<void()> m_handler;
+    // The desktop palette's brightness when last looked at.
+    Brightness m_paletteBrightness = Brightness::light;
+    std::map<int, std::function<void()>> m_handlers;
+    int m_nextHandler = 1;
 };
 
 // Maps the portal's color-scheme value; none for "no preference" and unknown values.

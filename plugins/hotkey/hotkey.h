@@ -33,11 +33,13 @@ class GlobalHotKey
 {
 public:
     virtual ~GlobalHotKey() = default;
+    // Whether this session lets the program take system-wide shortcuts at all (on X11: whether
+    // it has an X connection). Without it nothing can be registered and probing tells nothing.
+    virtual bool isAvailable() = 0;
     virtual void unregisterAll() = 0;
     // Throws std::runtime_error when the platform refuses the registration.
     virtual void registerHotKey(const HotKey &hotKey,
-                                std::function<void(const HotKey &)> keyDownHandler)
-        = 0;
+                                std::function<void(const HotKey &)> keyDownHandler) = 0;
 };
 
 // Asks the display server directly whether this process could take a combination right now.

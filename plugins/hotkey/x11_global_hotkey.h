@@ -16,6 +16,7 @@ public:
     X11GlobalHotKey();
     ~X11GlobalHotKey() override;
 
+    bool isAvailable() override { return m_connection != nullptr; }
     void unregisterAll() override;
     void registerHotKey(const HotKey &hotKey,
                         std::function<void(const HotKey &)> keyDownHandler) override;

@@ -25,8 +25,9 @@ public:
     virtual bool ensureAccess() = 0;
     // The whole monitor (not the work area) holding the pointer; none when unreadable.
     virtual std::optional<ScreenRect> monitorRectAtCursor() = 0;
-    // Size of the primary screen, for grabs without a rectangle.
-    virtual QSize primaryScreenSize() = 0;
+    // The primary monitor (the first one when none is marked primary), for grabs without a
+    // rectangle; empty when the monitors cannot be read.
+    virtual QRect primaryMonitorRect() = 0;
     // Copies `area` of the root window. The result is Format_RGB32 (row 0 on top); the padding
     // byte may be anything. None when the server refuses the request.
     virtual std::optional<QImage> grab(const QRect &area) = 0;

@@ -110,15 +110,8 @@ bool X11ScreenGrabber::ensureAccess()
     return m_connection && !xcb_connection_has_error(m_connection);
 }
 
-std::optional<ScreenRect> X11ScreenGrabber::monitorRectAtCursor()
+std::optional<std::vector<X11ScreenGrabber::Monitor>> X11ScreenGrabber::monitors()
 {
-    if (!ensureAccess())
-        return std::nullopt;
-    x11::Reply<xcb_query_pointer_reply_t> pointer(
-        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr));
-    if (!pointer || !pointer->same_screen)
-        return std::nullopt;
-
     if (!m_randrChecked) {
         m_randrChecked = true;
         x11::Reply<xcb_randr_query_version_reply_t> version(xcb_randr_query_version_reply(
@@ -129,10 +122,31 @@ std::optional<ScreenRect> X11ScreenGrabber::monitorRectAtCursor()
     }
     if (!m_hasMonitors)
         return std::nullopt;
-
-    x11::Reply<xcb_randr_get_monitors_reply_t> monitors(xcb_randr_get_monitors_reply(
+    x11::Reply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(
         m_connection, xcb_randr_get_monitors(m_connection, m_root, 1), nullptr));
-    if (!monitors)
+    if (!reply)
+        return std::nullopt;
+    std::vector<Monitor> result;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
+         xcb_randr_monitor_info_next(&it)) {
+        const xcb_randr_monitor_info_t &m = *it.data;
+        if (m.width == 0 || m.height == 0)
+            continue;
+        result.push_back({ QRect(m.x, m.y, m.width, m.height), m.primary != 0 });
+    }
+    return result;
+}
+
+std::optional<ScreenRect> X11ScreenGrabber::monitorRectAtCursor()
+{
+    if (!ensureAccess())
+        return std::nullopt;
+    x11::Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr));
+    if (!pointer || !pointer->same_screen)
+        return std::nullopt;
+    const std::optional<std::vector<Monitor>> all = monitors();
+    if (!all)
         return std::nullopt;
 
     // The monitor holding the pointer, else the nearest one.
@@ -140,15 +154,11 @@ std::optional<ScreenRect> X11ScreenGrabber::monitorRectAtCursor()
     const int py = pointer->root_y;
     std::optional<ScreenRect> nearest;
     long long nearestDistance = std::numeric_limits<long long>::max();
-    for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
-         xcb_randr_monitor_info_next(&it)) {
-        const xcb_randr_monitor_info_t &m = *it.data;
-        if (m.width == 0 || m.height == 0)
-            continue;
-        const int left = m.x;
-        const int top = m.y;
-        const int right = left + m.width;
-        const int bottom = top + m.height;
+    for (const Monitor &monitor : *all) {
+        const int left = monitor.rect.x();
+        const int top = monitor.rect.y();
+        const int right = left + monitor.rect.width();
+        const int bottom = top + monitor.rect.height();
         const long long dx = px < left ? left - px : (px >= right ? px - right + 1 : 0);
         const long long dy = py < top ? top - py : (py >= bottom ? py - bottom + 1 : 0);
         const long long distance = dx * dx + dy * dy;
@@ -160,15 +170,23 @@ std::optional<ScreenRect> X11ScreenGrabber::monitorRectAtCursor()
     return nearest;
 }
 
-QSize X11ScreenGrabber::primaryScreenSize()
+QRect X11ScreenGrabber::primaryMonitorRect()
 {
     if (!ensureAccess())
         return {};
+    if (const std::optional<std::vector<Monitor>> all = monitors(); all && !all->empty()) {
+        for (const Monitor &monitor : *all) {
+            if (monitor.primary)
+                return monitor.rect;
+        }
+        return all->front().rect;
+    }
+    // Without RandR's monitors the whole screen is the one monitor there is.
     x11::Reply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, m_root), nullptr));
     if (!geometry)
         return {};
-    return QSize(geometry->width, geometry->height);
+    return QRect(0, 0, geometry->width, geometry->height);
 }
 
 bool X11ScreenGrabber::pixelFormatSupported() const

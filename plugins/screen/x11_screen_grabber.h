@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace pictarra::plugins {
 
@@ -23,12 +25,19 @@ public:
 
     bool ensureAccess() override;
     std::optional<ScreenRect> monitorRectAtCursor() override;
-    QSize primaryScreenSize() override;
+    QRect primaryMonitorRect() override;
     std::optional<QImage> grab(const QRect &area) override;
 
 private:
     class SharedMemory;
 
+    struct Monitor
+    {
+        QRect rect;
+        bool primary = false;
+    };
+    // RandR's monitors in its order; none without RandR 1.5 (or when the server fails).
+    std::optional<std::vector<Monitor>> monitors();
     bool pixelFormatSupported() const;
     std::optional<QImage> grabShared(const QRect &area);
     std::optional<QImage> grabPlain(const QRect &area);

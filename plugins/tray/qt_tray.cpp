@@ -1,6 +1,11 @@
 #include "plugins/tray/qt_tray.h"
 
+#include "plugins/tray/x11_tray_watch.h"
+
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
@@ -13,6 +18,8 @@ namespace {
 
 // A desktop's tray may start after the program (session start-up order); look again now and then.
 constexpr int kAvailabilityPollMs = 2000;
+
+const QString kStatusNotifierWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 
 // Rendered sizes that live next to the given file as <name>_<size>.png; a tray picks the best.
 QIcon loadIcon(const QString &path)
@@ -35,12 +42,31 @@ QIcon loadIcon(const QString &path)
 QtTray::QtTray()
     : m_icon(std::make_unique<QSystemTrayIcon>(this))
     , m_menu(std::make_unique<QMenu>())
-    , m_available(QSystemTrayIcon::isSystemTrayAvailable())
 {
     connect(m_icon.get(), &QSystemTrayIcon::activated, this, &QtTray::onActivated);
     m_availabilityPoll.setInterval(kAvailabilityPollMs);
     connect(&m_availabilityPoll, &QTimer::timeout, this, &QtTray::pollAvailability);
-    m_availabilityPoll.start();
+    // The tray changed hands: look again until one is there. Not at once: Qt hears of the old
+    // tray's end through events of its own that may still be on their way.
+    m_trayWatch = std::make_unique<X11TrayWatch>([this] {
+        if (m_icon)
+            m_availabilityPoll.start();
+    });
+    auto *watcher = new QDBusServiceWatcher(kStatusNotifierWatcher, QDBusConnection::sessionBus(),
+                                            QDBusServiceWatcher::WatchForRegistration |
+                                                QDBusServiceWatcher::WatchForUnregistration,
+                                            this);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+        if (m_icon)
+            m_availabilityPoll.start();
+    });
+    connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+        if (m_icon)
+            m_availabilityPoll.start();
+    });
+    m_available = trayPresent();
+    if (!m_available)
+        m_availabilityPoll.start();
 }
 
 QtTray::~QtTray()
@@ -70,12 +96,27 @@ template<typename Event> void QtTray::notify(Event event)
 
 bool QtTray::isAvailable()
 {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return trayPresent();
+}
+
+bool QtTray::trayPresent() const
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return false;
+    // Qt remembers an XEmbed tray until it has handled the end of the tray's window, which may be
+    // a while; the X server knows at once. A StatusNotifierItem host needs no X tray.
+    if (m_trayWatch && m_trayWatch->isActive() && !m_trayWatch->hasOwner()) {
+        const QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+        return bus && bus->isServiceRegistered(kStatusNotifierWatcher);
+    }
+    return true;
 }
 
 void QtTray::pollAvailability()
 {
-    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    const bool available = trayPresent();
+    if (available)
+        m_availabilityPoll.stop();
     if (available == m_available)
         return;
     m_available = available;
@@ -155,6 +196,7 @@ void QtTray::onActivated(QSystemTrayIcon::ActivationReason reason)
 void QtTray::destroy()
 {
     m_availabilityPoll.stop();
+    m_trayWatch.reset();
     if (m_icon)
         m_icon->hide();
     m_icon.reset();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugins/screen/monitor_geometry.h"
+
 #include <QColor>
 #include <QRectF>
 #include <QSizeF>
@@ -53,6 +55,12 @@ public:
     virtual void setSize(const QSizeF &size) = 0;
     virtual void setBounds(const QRectF &bounds) = 0;
     virtual QRectF bounds() = 0;
+    // The monitor with this rectangle in physical pixels of the virtual desktop, with the scale
+    // the window is drawn at there. A rectangle that is no monitor's gets the scale of the
+    // monitor holding its centre.
+    virtual MonitorGeometry monitorGeometry(const QRect &physicalRect) = 0;
+    // The monitor that the next setFullScreen(true) covers, named by its physical rectangle.
+    virtual void setCoverMonitor(const MonitorGeometry &monitor) = 0;
     // Centres the window in the work area of the monitor under the pointer (primary when none).
     virtual void centerOnCursorScreen() = 0;
     virtual void setBrightness(Brightness brightness) = 0;

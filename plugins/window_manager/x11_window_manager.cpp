@@ -38,6 +38,24 @@ QRect nativeGeometry(const QScreen *screen)
                  QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio)));
 }
 
+// The screen showing this part of the virtual desktop (physical pixels): the one that is exactly
+// this rectangle, else the one holding its centre. Qt's own screen geometry cannot be searched
+// for a physical point: with scaling, logical screen rectangles overlap physical positions of
+// others.
+QScreen *screenForPhysical(const QRect &physical)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (QScreen *screen : screens) {
+        if (nativeGeometry(screen) == physical)
+            return screen;
+    }
+    for (QScreen *screen : screens) {
+        if (nativeGeometry(screen).contains(physical.center()))
+            return screen;
+    }
+    return nullptr;
+}
+
 // Logical geometry of a scaled window is rounded on its way back from physical pixels.
 bool sameUpToRounding(const QRect &a, const QRect &b)
 {
@@ -194,15 +212,20 @@ void X11WindowManager::setFullScreen(bool fullScreen)
     const Qt::WindowStates state = m_window->windowState();
     if (!fullScreen) {
         m_requestedBounds.reset();
+        m_requestedScreen = nullptr;
         m_coverTimer.stop();
         m_window->setWindowState(state & ~Qt::WindowFullScreen);
         return;
     }
 
-    const QRect wanted = m_requestedBounds.value_or(m_window->geometry());
-    const bool moved = m_requestedBounds.has_value();
+    // The monitor the application named; else where the window was asked to be, or is.
+    QScreen *screen = m_requestedScreen;
+    const bool moved = !m_requestedScreen.isNull() || m_requestedBounds.has_value();
+    if (!screen)
+        screen =
+            QGuiApplication::screenAt(m_requestedBounds.value_or(m_window->geometry()).center());
+    m_requestedScreen = nullptr;
     m_requestedBounds.reset();
-    QScreen *screen = QGuiApplication::screenAt(wanted.center());
     if (!screen)
         screen = screenUnderPointer();
     m_window->winId();
@@ -321,6 +344,20 @@ void X11WindowManager::setBounds(const QRectF &bounds)
 QRectF X11WindowManager::bounds()
 {
     return m_window ? QRectF(m_window->geometry()) : QRectF();
+}
+
+MonitorGeometry X11WindowManager::monitorGeometry(const QRect &physicalRect)
+{
+    const QScreen *screen = screenForPhysical(physicalRect);
+    return MonitorGeometry(physicalRect, screen ? screen->devicePixelRatio() : devicePixelRatio());
+}
+
+void X11WindowManager::setCoverMonitor(const MonitorGeometry &monitor)
+{
+    m_requestedBounds.reset();
+    m_requestedScreen = screenForPhysical(monitor.physicalRect());
+    if (m_window && m_requestedScreen)
+        m_window->setGeometry(m_requestedScreen->geometry());
 }
 
 void X11WindowManager::centerOnCursorScreen()

@@ -39,6 +39,8 @@ public:
     void setSize(const QSizeF &size) override;
     void setBounds(const QRectF &bounds) override;
     QRectF bounds() override;
+    MonitorGeometry monitorGeometry(const QRect &physicalRect) override;
+    void setCoverMonitor(const MonitorGeometry &monitor) override;
     void centerOnCursorScreen() override;
     void setBrightness(Brightness brightness) override;
     void setAlwaysOnTop(bool onTop) override;
@@ -71,6 +73,8 @@ private:
     int m_coverCorrectionsLeft = 0;
     int m_coverSettled = 0;
     std::optional<QRect> m_requestedBounds;
+    // The monitor the next setFullScreen(true) covers, when the application named one.
+    QPointer<QScreen> m_requestedScreen;
 };
 
 } // namespace pictarra::plugins

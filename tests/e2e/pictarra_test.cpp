@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <memory>
 
 using namespace pictarra::e2e;
@@ -280,6 +283,23 @@ TEST_F(PictarraTest, TwentyStartsAtOnceLeaveOneInstanceEvenAfterAKilledOne)
     EXPECT_TRUE(waitUntil([&] { return app.trayIcon() == XCB_WINDOW_NONE; }));
 }
 
+TEST_F(PictarraTest, AnInstanceSocketThatCannotBeOpenedIsReportedAndTheProgramRuns)
+{
+    // Something that is not a socket, and cannot be removed, sits where the socket goes.
+    const QString socketPath =
+        QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath(QStringLiteral("Norvale.Pictarra"));
+    ASSERT_TRUE(QDir().mkpath(socketPath + QStringLiteral("/occupied")));
+    const std::unique_ptr<void, std::function<void(void *)>> cleanUp(
+        this, [&](void *) { QDir(socketPath).removeRecursively(); });
+
+    app.process().captureErrors();
+    startPictarra();
+    EXPECT_TRUE(app.process().waitForErrorOutput(socketPath.toUtf8(), kDefaultWait))
+        << "stderr: " << app.process().errorOutput().toStdString();
+    EXPECT_TRUE(staysTrue([&] { return app.process().isRunning(); }, kQuietPeriod));
+    EXPECT_NE(app.trayIcon(), 0u);
+}
+
 TEST_F(PictarraTest, TrayExitQuitsWithExitCodeZero)
 {
     startPictarra();
@@ -328,4 +348,23 @@ TEST_F(PictarraTest, ScaledFrozenImageKeepsThePhysicalPixels)
     // nothing was scaled down to logical pixels and back up.
     ASSERT_NO_FATAL_FAILURE(captureAndCheckCover(QPoint(1280, 720)));
     EXPECT_EQ(display.screenSize(), QSize(2560, 1440));
+}
+
+TEST_F(PictarraTest, ThreeMonitorsAtDoubleScaleTheCoverTakesTheMonitorUnderThePointer)
+{
+    // Halving the third monitor's origin (3840) gives the second monitor's (1920): the cover
+    // must be placed by the monitor itself, not by a divided rectangle.
+    ASSERT_EQ(qEnvironmentVariable("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    const std::vector<QRect> monitors = display.monitors();
+    ASSERT_EQ(monitors.size(), 3u);
+    startPictarra();
+    Terminal terminal(display);
+    ASSERT_TRUE(terminal.open(monitors[2].topLeft() + QPoint(300, 200)));
+
+    ASSERT_NO_FATAL_FAILURE(captureAndCheckCover(monitors[2].center()));
+    display.pressKeys({ "Escape" });
+    ASSERT_TRUE(app.waitUntilHidden());
+
+    ASSERT_TRUE(terminal.focus());
+    ASSERT_NO_FATAL_FAILURE(captureAndCheckCover(monitors[1].center() + QPoint(-300, 100)));
 }

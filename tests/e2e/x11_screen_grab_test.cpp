@@ -121,7 +121,7 @@ public:
     {
         return m_inner.monitorRectAtCursor();
     }
-    QSize primaryScreenSize() override { return m_inner.primaryScreenSize(); }
+    QRect primaryMonitorRect() override { return m_inner.primaryMonitorRect(); }
     std::optional<QImage> grab(const QRect &area) override
     {
         ++grabs;
@@ -160,6 +160,14 @@ void warpPointer(int x, int y)
     xcb_warp_pointer(c.get(), XCB_WINDOW_NONE, screen->root, 0, 0, 0, 0, int16_t(x), int16_t(y));
     Reply<xcb_get_input_focus_reply_t> sync(
         xcb_get_input_focus_reply(c.get(), xcb_get_input_focus(c.get()), nullptr), &std::free);
+}
+
+// The root window's size, as another client sees it.
+QSize rootSize()
+{
+    Connection c(xcb_connect(nullptr, nullptr));
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c.get())).data;
+    return QSize(screen->width_in_pixels, screen->height_in_pixels);
 }
 
 class ScreenGrab : public ::testing::TestWithParam<bool>
@@ -256,7 +264,7 @@ TEST(X11ScreenGrab, AreaBeyondTheScreenGivesNothing)
     ensureApp();
     X11ScreenGrabber grabber;
     CaptureService service(grabber);
-    const QSize root = grabber.primaryScreenSize();
+    const QSize root = rootSize();
     ASSERT_FALSE(root.isEmpty());
 
     // X has no coordinates left of or above the root window: a monitor rectangle from there is
@@ -276,7 +284,7 @@ TEST(X11ScreenGrab, WithoutRectangleGrabsThePrimaryScreenFromTheOrigin)
 
     const std::optional<QImage> image = QCoro::waitFor(service.captureWindows(std::nullopt));
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->size(), grabber.primaryScreenSize());
+    EXPECT_EQ(image->size(), rootSize()); // the only monitor
     EXPECT_TRUE(showsPattern(image->copy(0, 0, 256, 128), { 0, 0 }));
     // Alpha is forced everywhere, not only where the pattern was drawn.
     for (int y = 0; y < image->height(); y += 7) {
@@ -291,7 +299,7 @@ TEST(X11ScreenGrab, MonitorAtCursorIsTheWholeScreenOnOneMonitor)
     ensureApp();
     X11ScreenGrabber grabber;
     CaptureService service(grabber);
-    const QSize root = grabber.primaryScreenSize();
+    const QSize root = rootSize();
 
     for (const QPoint at : { QPoint(0, 0), QPoint(root.width() / 2, root.height() / 3),
                              QPoint(root.width() - 1, root.height() - 1) }) {
@@ -307,7 +315,7 @@ TEST(X11ScreenGrabTwoMonitors, MonitorAtCursorFollowsThePointerAcrossMonitors)
     ensureApp();
     X11ScreenGrabber grabber;
     CaptureService service(grabber);
-    ASSERT_EQ(grabber.primaryScreenSize(), QSize(3840, 1080));
+    ASSERT_EQ(rootSize(), QSize(3840, 1080));
 
     struct Case
     {
@@ -341,4 +349,17 @@ TEST(X11ScreenGrabTwoMonitors, GrabOfTheSecondMonitorHasItsPixels)
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), QSize(1920, 1080));
     EXPECT_TRUE(showsPattern(*image, { 1920, 0 }));
+}
+
+TEST(X11ScreenGrabTwoMonitors, WithoutRectangleGrabsThePrimaryMonitorOnly)
+{
+    // Neither monitor of this desktop is marked primary: the first one counts.
+    ensureApp();
+    PatternWindow pattern(0, 0, 3840, 1080);
+    X11ScreenGrabber grabber;
+    CaptureService service(grabber);
+    const std::optional<QImage> image = QCoro::waitFor(service.captureWindows(std::nullopt));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(1920, 1080));
+    EXPECT_TRUE(showsPattern(*image, { 0, 0 }));
 }

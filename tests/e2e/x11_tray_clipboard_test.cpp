@@ -3,6 +3,7 @@
 #include "plugins/clipboard/qt_clipboard.h"
 #include "plugins/tray/qt_tray.h"
 #include "plugins/x11/xcb_util.h"
+#include "tests/e2e/support/process.h"
 #include "tests/e2e/support/wait.h"
 #include "tests/e2e/support/x_display.h"
 
@@ -210,4 +211,61 @@ TEST(X11Clipboard, AnotherProgramReadsThePngBytesAndTheText)
                                            QStringLiteral("clipboard"), QStringLiteral("-t"),
                                            QStringLiteral("UTF8_STRING"), QStringLiteral("-o") })),
               link);
+}
+
+namespace {
+
+// The desktop's tray host, started and stopped by the test on a desktop that has none.
+::testing::AssertionResult startTrayHost(std::unique_ptr<pictarra::e2e::ChildProcess> &host,
+                                         XDisplay &display)
+{
+    host = std::make_unique<pictarra::e2e::ChildProcess>(
+        QStringLiteral("trayer"),
+        QStringList { "--edge", "bottom", "--align", "right", "--widthtype", "request", "--height",
+                      "28", "--SetDockType", "true", "--SetPartialStrut", "true" });
+    if (!host->start())
+        return ::testing::AssertionFailure() << host->errorString().toStdString();
+    if (!waitUntil([&] { return display.selectionOwner("_NET_SYSTEM_TRAY_S0") != 0; }))
+        return ::testing::AssertionFailure() << "trayer never took the tray selection";
+    return ::testing::AssertionSuccess();
+}
+
+struct Availability final : TrayListener
+{
+    void onTrayAvailabilityChanged(bool available) override { changes.push_back(available); }
+    std::vector<bool> changes;
+};
+
+} // namespace
+
+TEST(X11TrayWithoutTrayHost, LooksForATrayOnlyWhileThereIsNone)
+{
+    XDisplay display;
+    ASSERT_EQ(display.selectionOwner("_NET_SYSTEM_TRAY_S0"), 0u) << "this desktop has a tray";
+    QtTray tray;
+    Availability availability;
+    tray.addListener(&availability);
+    EXPECT_FALSE(tray.isAvailable());
+    EXPECT_TRUE(tray.isWatchingForTray());
+
+    std::unique_ptr<pictarra::e2e::ChildProcess> host;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(startTrayHost(host, display));
+        EXPECT_TRUE(waitUntil([&] { return !tray.isWatchingForTray(); }))
+            << "still looking although a tray is there";
+        EXPECT_TRUE(tray.isAvailable());
+        ASSERT_FALSE(availability.changes.empty());
+
+        EXPECT_TRUE(waitUntil([&] { return availability.changes.back(); }));
+
+        // Gone again: noticed without looking, and looked for again.
+        host->stop();
+        EXPECT_TRUE(waitUntil([&] { return tray.isWatchingForTray(); }))
+            << "the tray going away went unnoticed";
+        EXPECT_TRUE(waitUntil([&] { return !availability.changes.back(); }));
+        EXPECT_FALSE(tray.isAvailable());
+    }
+    EXPECT_EQ(availability.changes, (std::vector<bool> { true, false, true, false }));
+    tray.removeListener(&availability);
 }

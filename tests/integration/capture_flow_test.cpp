@@ -40,28 +40,33 @@ TEST_F(CaptureFlow, ShortcutFreezesTheMonitorAndCoversIt)
     EXPECT_FALSE(fake.windowManager.skipTaskbar);
     EXPECT_EQ(fake.windowManager.titleBarStyle, plugins::TitleBarStyle::hidden);
     EXPECT_FALSE(fake.windowManager.windowButtonsVisible);
-    EXPECT_EQ(fake.windowManager.lastBounds, QRectF(1920, 0, 1920, 1080));
+    const plugins::MonitorGeometry monitor(QRect(1920, 0, 1920, 1080), 1.0);
+    EXPECT_EQ(fake.windowManager.coverMonitor, monitor);
     EXPECT_TRUE(fake.windowManager.fullScreen);
     EXPECT_EQ(f().coverRect, fake.grabber.monitor);
+    EXPECT_EQ(f().coverMonitor, monitor);
     EXPECT_FALSE(f().overlayPrewarmed);
-    // Shown before it is made a cover, then sized and made full screen.
+    // Shown before it is made a cover, then placed on its monitor and made full screen.
     const QStringList tail = fake.windowManager.log.mid(fake.windowManager.log.size() - 4);
-    EXPECT_EQ(tail, (QStringList { "show", "focus", "bounds", "fullscreen" }));
+    EXPECT_EQ(tail, (QStringList { "show", "focus", "monitor", "fullscreen" }));
     EXPECT_NE(qobject_cast<app::QuickclipCaptureScreen *>(home->currentScreen()), nullptr);
 }
 
-TEST_F(CaptureFlow, ScaledMonitorBoundsAreLogical)
+TEST_F(CaptureFlow, AScaledMonitorIsNamedByItsPhysicalRectangle)
 {
-    // A 2560x1440 monitor right of a 1920-wide one, the view at ratio 1.5.
+    // A 2560x1440 monitor right of a 1920-wide one, drawn at ratio 1.5. Its origin divided by
+    // the ratio (1280) would name a place on the first monitor.
     fake.grabber.monitor = plugins::ScreenRect { 1920, 0, 4480, 1440 };
     fake.windowManager.ratio = 1.5;
     start();
     capture();
-    const QRectF b = fake.windowManager.lastBounds;
-    EXPECT_DOUBLE_EQ(b.left(), 1280);
-    EXPECT_DOUBLE_EQ(b.top(), 0);
-    EXPECT_NEAR(b.width(), 1706.67, 0.01);
-    EXPECT_DOUBLE_EQ(b.height(), 960);
+    ASSERT_TRUE(fake.windowManager.coverMonitor);
+    EXPECT_EQ(fake.windowManager.coverMonitor->physicalRect(), QRect(1920, 0, 2560, 1440));
+    ASSERT_TRUE(f().coverMonitor);
+    EXPECT_DOUBLE_EQ(f().coverMonitor->scale(), 1.5);
+    EXPECT_NEAR(f().coverMonitor->logicalSize().width(), 1706.67, 0.01);
+    EXPECT_DOUBLE_EQ(f().coverMonitor->logicalSize().height(), 960);
+    EXPECT_EQ(fake.windowManager.setBoundsCount, 0);
     EXPECT_EQ(f().capturedImage->size(), QSize(2560, 1440)); // physical pixels
 }
 
@@ -85,11 +90,11 @@ TEST_F(CaptureFlow, PrewarmedCoverIsReusedOnTheSameMonitorAndMovedForAnother)
     capture();
     home->closeCapture();
     settle();
-    const int bounds = fake.windowManager.setBoundsCount;
+    const int placed = fake.windowManager.coverMonitorCount;
 
     capture();
     EXPECT_EQ(f().view, View::capture);
-    EXPECT_EQ(fake.windowManager.setBoundsCount, bounds); // shown as it was
+    EXPECT_EQ(fake.windowManager.coverMonitorCount, placed); // shown as it was
     EXPECT_TRUE(fake.windowManager.visible);
     EXPECT_FALSE(f().overlayPrewarmed);
     home->closeCapture();
@@ -97,8 +102,9 @@ TEST_F(CaptureFlow, PrewarmedCoverIsReusedOnTheSameMonitorAndMovedForAnother)
 
     fake.grabber.monitor = plugins::ScreenRect { -1280, 0, 0, 1024 };
     capture();
-    EXPECT_EQ(fake.windowManager.setBoundsCount, bounds + 1);
-    EXPECT_EQ(fake.windowManager.lastBounds, QRectF(-1280, 0, 1280, 1024));
+    EXPECT_EQ(fake.windowManager.coverMonitorCount, placed + 1);
+    ASSERT_TRUE(fake.windowManager.coverMonitor);
+    EXPECT_EQ(fake.windowManager.coverMonitor->physicalRect(), QRect(-1280, 0, 1280, 1024));
     EXPECT_EQ(fake.grabber.grabs.back(), QRect(-1280, 0, 1280, 1024));
     EXPECT_EQ(f().coverRect, fake.grabber.monitor);
 }
@@ -113,7 +119,7 @@ TEST_F(CaptureFlow, MinimisedPrewarmResizesOnFirstCapture)
     ASSERT_TRUE(f().overlayPrewarmed);
     ASSERT_FALSE(f().coverRect.has_value());
     capture();
-    EXPECT_EQ(fake.windowManager.setBoundsCount, 1); // coverRect was none: sized now
+    EXPECT_EQ(fake.windowManager.coverMonitorCount, 1); // coverRect was none: placed now
 }
 
 TEST_F(CaptureFlow, ASecondTriggerWhileBusyOrShownIsIgnored)

@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QStringList>
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace pictarra::testing {
@@ -29,6 +31,8 @@ public:
     QSizeF size;
     QRectF lastBounds;
     int setBoundsCount = 0;
+    std::optional<MonitorGeometry> coverMonitor;
+    int coverMonitorCount = 0;
     int centerCount = 0;
     int focusCount = 0;
     int showCount = 0;
@@ -98,6 +102,17 @@ public:
         log << QStringLiteral("bounds");
     }
     QRectF bounds() override { return lastBounds; }
+    // Every monitor is drawn at `ratio`.
+    MonitorGeometry monitorGeometry(const QRect &physical) override
+    {
+        return MonitorGeometry(physical, ratio);
+    }
+    void setCoverMonitor(const MonitorGeometry &monitor) override
+    {
+        coverMonitor = monitor;
+        ++coverMonitorCount;
+        log << QStringLiteral("monitor");
+    }
     void centerOnCursorScreen() override { ++centerCount; }
     void setBrightness(Brightness b) override { brightness = b; }
     void setAlwaysOnTop(bool) override { }
@@ -166,6 +181,8 @@ public:
 class FakeHotKey : public GlobalHotKey, public HotKeyProbe
 {
 public:
+    // False: a session without any way to take global shortcuts (no X11 display).
+    bool available = true;
     struct Registration
     {
         HotKey hotKey;
@@ -174,8 +191,11 @@ public:
     std::vector<Registration> registered;
     int unregisterAllCount = 0;
     bool taken = false;
+    // The display server refuses the grab although the probe found the combination free.
+    bool refuseRegistration = false;
     int probes = 0;
 
+    bool isAvailable() override { return available; }
     void unregisterAll() override
     {
         ++unregisterAllCount;
@@ -183,6 +203,8 @@ public:
     }
     void registerHotKey(const HotKey &hotKey, std::function<void(const HotKey &)> h) override
     {
+        if (refuseRegistration)
+            throw std::runtime_error("XGrabKey failed: the combination is held by another program");
         registered.push_back({ hotKey, std::move(h) });
     }
     bool isFree(const HotKey &) override
@@ -211,7 +233,8 @@ public:
 
     bool ensureAccess() override { return access; }
     std::optional<ScreenRect> monitorRectAtCursor() override { return monitor; }
-    QSize primaryScreenSize() override { return { 1920, 1080 }; }
+    QRect primaryMonitor { 0, 0, 1920, 1080 };
+    QRect primaryMonitorRect() override { return primaryMonitor; }
     std::optional<QImage> grab(const QRect &area) override
     {
         grabs.push_back(area);
@@ -229,13 +252,20 @@ class FakeAppearance : public Appearance
 {
 public:
     Brightness brightness = Brightness::light;
-    std::function<void()> handler;
+    std::map<int, std::function<void()>> handlers;
+    int nextId = 1;
     Brightness platformBrightness() override { return brightness; }
-    void setChangeHandler(std::function<void()> h) override { handler = std::move(h); }
+    int addChangeHandler(std::function<void()> h) override
+    {
+        handlers.emplace(nextId, std::move(h));
+        return nextId++;
+    }
+    void removeChangeHandler(int id) override { handlers.erase(id); }
     void change(Brightness b)
     {
         brightness = b;
-        if (handler)
+        const auto copy = handlers;
+        for (const auto &[id, handler] : copy)
             handler();
     }
 };

@@ -4,6 +4,7 @@
 #include "app/theme/theme_mode.h"
 #include "engine/method_call.h"
 #include "engine/method_result.h"
+#include "plugins/x11_platform.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -60,13 +61,16 @@ TEST_F(HomeController, TakenShortcutOpensHomeWithTheWarning)
     EXPECT_TRUE(fake.hotKey.registered.empty());
     auto *dialog = dialogOf(home);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->content().title, "Shortcut unavailable");
-    EXPECT_EQ(dialog->content().text,
+    EXPECT_EQ(dialog->title(), "Shortcut unavailable");
+    EXPECT_EQ(dialog->windowTitle(), "Shortcut unavailable");
+    EXPECT_EQ(dialog->text(),
               "Ctrl + Shift + S (screenshot) is already used by another program, so Pictarra "
               "can't respond to it. Pick a different shortcut — the tray icon still works "
               "meanwhile.");
-    EXPECT_EQ(dialog->content().dismissLabel, "Later");
-    EXPECT_EQ(dialog->content().confirmLabel, "Change shortcut");
+    ASSERT_NE(dialog->dismissButton(), nullptr);
+    ASSERT_NE(dialog->confirmButton(), nullptr);
+    EXPECT_EQ(dialog->dismissButton()->text(), "Later");
+    EXPECT_EQ(dialog->confirmButton()->text(), "Change shortcut");
 
     // "Later" leaves the home window open.
     dialog->findChild<QPushButton *>("dismiss")->click();
@@ -86,32 +90,142 @@ TEST_F(HomeController, ChangeShortcutAnswerOpensTheSettings)
     EXPECT_EQ(fake.windowManager.size, QSizeF(720, 640));
 }
 
-TEST_F(HomeController, ClickOutsideOrEscIsNoAnswerAndTheWindowBehindTakesNoInput)
+TEST_F(HomeController, NothingBehindTheWarningReactsAndAClickThereIsNoAnswer)
 {
     fake.hotKey.taken = true;
     start();
-    auto *dialog = dialogOf(home);
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->isWindow());
-    EXPECT_EQ(dialog->windowTitle(), "Shortcut unavailable");
-    // A click on the home window behind: no answer, and the home screen does not see it.
-    auto *capture = home->currentScreen()->findChild<QPushButton *>("Capture");
-    ASSERT_NE(capture, nullptr);
-    QTest::mouseClick(home, Qt::LeftButton, {}, QPoint(2, 2));
+    home->show(); // the fake window manager leaves the real widget alone
     settle();
-    EXPECT_EQ(dialogOf(home), nullptr);
-    EXPECT_EQ(f().view, View::home);
-    EXPECT_TRUE(fake.grabber.grabs.empty());
+    const QStringList homeActions { "Capture", "Change shortcut",  "About",
+                                    "Profile", "Minimise to tray", "Quit Pictarra" };
+    // Each press reaches a real button of the home screen behind the dialog: directly, and the
+    // way the window system delivers it (to the window, at the button's place).
+    for (const bool throughTheWindow : { false, true }) {
+        for (const QString &label : homeActions) {
+            SCOPED_TRACE((throughTheWindow ? "window: " : "widget: ") + label.toStdString());
+            if (!dialogOf(home)) {
+                home->saveSettings(f().settings); // still taken: warns again
+                settle();
+            }
+            ASSERT_NE(dialogOf(home), nullptr);
+            auto *button = home->currentScreen()->findChild<QPushButton *>(label);
+            ASSERT_NE(button, nullptr);
+            if (throughTheWindow) {
+                const QPoint at = button->mapTo(home, button->rect().center());
+                QTest::mouseClick(home->windowHandle(), Qt::LeftButton, {}, at);
+            } else {
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+            settle();
+            EXPECT_EQ(dialogOf(home), nullptr) << "a click outside the dialog ends it";
+            EXPECT_EQ(f().view, View::home);
+            EXPECT_TRUE(fake.grabber.grabs.empty());
+            EXPECT_TRUE(exitCodes.empty());
+            EXPECT_TRUE(fake.windowManager.visible);
+            EXPECT_EQ(fake.windowManager.size, QSizeF(480, 460));
+        }
+    }
 
-    // Saving again with the shortcut still taken warns again; Esc dismisses without an answer.
+    // Keys meant for the window behind go nowhere and leave the dialog open; Esc in the dialog
+    // ends it without an answer.
     home->saveSettings(f().settings);
     settle();
-    dialog = dialogOf(home);
+    auto *dialog = dialogOf(home);
     ASSERT_NE(dialog, nullptr);
+    auto *capture = home->currentScreen()->findChild<QPushButton *>("Capture");
+    QTest::keyClick(capture, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(dialogOf(home), dialog);
+    EXPECT_TRUE(fake.grabber.grabs.empty());
     QTest::keyClick(dialog, Qt::Key_Escape);
     settle();
     EXPECT_EQ(dialogOf(home), nullptr);
     EXPECT_EQ(f().view, View::home);
+}
+
+TEST_F(HomeController, AShortcutTheServerRefusesCountsAsTakenAndWarns)
+{
+    // The probe finds the combination free, then the grab itself is refused.
+    fake.hotKey.refuseRegistration = true;
+    start();
+    EXPECT_FALSE(f().hotKeyActive);
+    EXPECT_TRUE(fake.hotKey.registered.empty());
+    EXPECT_EQ(f().unavailableHotKeys, QStringList { "Ctrl + Shift + S (screenshot)" });
+    EXPECT_TRUE(fake.windowManager.visible);
+    EXPECT_EQ(f().view, View::home);
+    auto *dialog = dialogOf(home);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Shortcut unavailable");
+
+    // After a save the same way.
+    dialog->answer(std::nullopt);
+    settle();
+    home->saveSettings(f().settings.copyWith({ .hotKeyPresetId = QStringLiteral("f9") }));
+    settle();
+    EXPECT_FALSE(f().hotKeyActive);
+    EXPECT_EQ(f().unavailableHotKeys, QStringList { "F9 (screenshot)" });
+    EXPECT_NE(dialogOf(home), nullptr);
+}
+
+TEST_F(HomeController, AFailedSaveKeepsTheSettingsOnDiskAndSaysWhy)
+{
+    writeSettings(R"({"themeMode":"light","displayName":"Ada"})");
+    start();
+    const QByteArray onDisk = f().settings.toJson().serialize();
+    settingsService.setBeforeReplaceHookForTesting(
+        [] { throw std::runtime_error("No space left on device"); });
+
+    const struct
+    {
+        const char *name;
+        std::function<void()> save;
+    } cases[] = {
+        { "the settings screen's Save",
+          [&] {
+              home->openWindow(View::settings);
+              settle();
+              home->currentScreen()->findChild<QPushButton *>("Dark")->click();
+              settle();
+              home->currentScreen()->findChild<QPushButton *>("Save")->click();
+          } },
+        { "saveSettings",
+          [&] {
+              home->saveSettings(f().settings.copyWith({
+                  .themeMode = app::ThemeMode::dark,
+                  .hotKeyPresetId = QStringLiteral("f9"),
+              }));
+          } },
+        { "renameProfile", [&] { home->renameProfile(QStringLiteral("Grace")); } },
+        { "saveRecordingSettings",
+          [&] { home->saveRecordingSettings(f().settings.recording().copyWith({ .fps = 60 })); } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.save();
+        settle();
+        EXPECT_EQ(f().settings.toJson().serialize(), onDisk);
+        EXPECT_EQ(settingsService.load().toJson().serialize(), onDisk);
+        EXPECT_EQ(app::themeMode().value(), app::ThemeMode::light);
+        EXPECT_EQ(fake.windowManager.brightness, plugins::Brightness::light);
+        ASSERT_EQ(fake.hotKey.registered.size(), 1u);
+        EXPECT_EQ(fake.hotKey.registered[0].hotKey.key.usage, 0x70016u); // still S, not F9
+        auto *dialog = dialogOf(home);
+        ASSERT_NE(dialog, nullptr);
+        const auto *text = dialog->findChild<QLabel *>("dialogText");
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->text().startsWith("Couldn't save settings: "))
+            << text->text().toStdString();
+        EXPECT_TRUE(text->text().contains("No space left on device"));
+        dialog->answer(true);
+        settle();
+        EXPECT_EQ(dialogOf(home), nullptr);
+    }
+
+    settingsService.setBeforeReplaceHookForTesting({});
+    home->renameProfile(QStringLiteral("Grace"));
+    settle();
+    EXPECT_EQ(settingsService.load().displayName(), "Grace");
+    EXPECT_EQ(dialogOf(home), nullptr);
 }
 
 TEST_F(HomeController, WarningGoesAwayWithTheWindow)
@@ -133,6 +247,39 @@ TEST_F(HomeController, WarningTextNamesEveryTakenShortcut)
               "F9 (screenshot), Alt + X (overlay) are already used by another program, so "
               "Pictarra can't respond to them. Pick a different shortcut — the tray icon still "
               "works meanwhile.");
+}
+
+TEST_F(HomeController, WithoutAnXDisplayTheShortcutIsLeftOutAndExplainedOnce)
+{
+    // The real X11 back ends, on a display platform that is not X11.
+    ASSERT_NE(QGuiApplication::platformName(), "xcb");
+    const auto hotKey = plugins::createGlobalHotKey();
+    const auto probe = plugins::createHotKeyProbe();
+    platform.hotKey = hotKey.get();
+    platform.hotKeyProbe = probe.get();
+    start();
+    EXPECT_FALSE(f().hotKeyActive);
+    EXPECT_TRUE(f().unavailableHotKeys.isEmpty());
+    auto *notice = dialogOf(home);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_NE(notice->windowTitle(), "Shortcut unavailable");
+    const auto *text = notice->findChild<QLabel *>("dialogText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().contains("X11 session")) << text->text().toStdString();
+    EXPECT_FALSE(text->text().contains("already used"));
+    notice->answer(true);
+    settle();
+
+    // Saving the settings again says nothing more, and neither does the next start.
+    home->saveSettings(f().settings.copyWith({ .hotKeyPresetId = QStringLiteral("f9") }));
+    settle();
+    EXPECT_EQ(dialogOf(home), nullptr);
+    delete home;
+    fake.windowManager.visible = false;
+    start();
+    EXPECT_EQ(dialogOf(home), nullptr);
+    EXPECT_FALSE(fake.windowManager.visible);
+    EXPECT_FALSE(f().hotKeyActive);
 }
 
 TEST_F(HomeController, NonePresetRegistersNothingAndNeverWarns)
@@ -259,26 +406,32 @@ TEST_F(HomeController, ActivationFocusesWhenShownAndOpensHomeWhenHidden)
         EXPECT_TRUE(r.isSuccess());
 }
 
-TEST_F(HomeController, TrimsTwoSecondsAfterHideOnlyWhenStillHidden)
+TEST_F(HomeController, TrimsOnlyWhenTheWindowStaysHiddenTwoSeconds)
 {
+    using namespace std::chrono_literals;
     start(); // start-up hides the window once
+    ASSERT_TRUE(trimTimer->isActive());
+    EXPECT_EQ(trimTimer->delay, 2000ms);
     EXPECT_EQ(trims, 0);
-    QTest::qWait(2300);
+    trimTimer->elapse();
     EXPECT_EQ(trims, 1);
 
+    // Shown again before the delay is over: nothing to trim when it ends.
     home->openWindow(View::home);
     home->hideWindow();
-    QTest::qWait(500);
-    home->showWindow(); // shown again within 2 s
-    QTest::qWait(2000);
+    home->showWindow();
+    trimTimer->elapse();
     EXPECT_EQ(trims, 1);
 
+    // Every hide starts the delay again; one trim when it ends.
     home->hideWindow();
-    QTest::qWait(1000);
-    home->hideWindow(); // restarts the timer
-    QTest::qWait(1500);
-    EXPECT_EQ(trims, 1);
-    QTest::qWait(800);
+    const int starts = trimTimer->starts;
+    home->hideWindow();
+    EXPECT_EQ(trimTimer->starts, starts + 1);
+    EXPECT_EQ(trimTimer->delay, 2000ms);
+    trimTimer->elapse();
+    EXPECT_EQ(trims, 2);
+    trimTimer->elapse();
     EXPECT_EQ(trims, 2);
 }
 

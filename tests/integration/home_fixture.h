@@ -2,6 +2,8 @@
 
 #include "app/home_state.h"
 #include "app/services/capture_service.h"
+#include "app/services/notice_memory.h"
+#include "app/services/one_shot_timer.h"
 #include "app/services/settings_service.h"
 #include "app/services/tray_service.h"
 #include "integration/fake_platform.h"
@@ -21,6 +23,37 @@ struct HomeStateTestAccess
 } // namespace pictarra::app
 
 namespace pictarra::testing {
+
+// A timer the test drives: it fires when the test says its delay has passed.
+class ManualTimer : public app::OneShotTimer
+{
+public:
+    std::optional<std::chrono::milliseconds> delay;
+    int starts = 0;
+
+    void start(std::chrono::milliseconds d, std::function<void()> onTimeout) override
+    {
+        delay = d;
+        m_onTimeout = std::move(onTimeout);
+        m_active = true;
+        ++starts;
+    }
+    void stop() override { m_active = false; }
+    bool isActive() const override { return m_active; }
+    // The delay has passed without a restart or a stop.
+    void elapse()
+    {
+        if (!m_active)
+            return;
+        m_active = false;
+        const auto onTimeout = m_onTimeout;
+        onTimeout();
+    }
+
+private:
+    bool m_active = false;
+    std::function<void()> m_onTimeout;
+};
 
 // A controller on fakes of the desktop, with the settings file in a private folder.
 class HomeFixture : public ::testing::Test
@@ -46,14 +79,18 @@ protected:
     // Builds the controller and lets its start-up run.
     void start()
     {
+        auto timer = std::make_unique<ManualTimer>();
+        trimTimer = timer.get();
         home = new app::FramewellHomeState({
-            .platform = fake.platform(),
+            .platform = platform,
             .settingsService = &settingsService,
             .trayService = &trayService,
             .captureService = &captureService,
             .messenger = nullptr,
             .exitProcess = [this](int code) { exitCodes.push_back(code); },
             .trimWorkingSet = [this] { ++trims; },
+            .trimTimer = std::move(timer),
+            .notices = &notices,
         });
         settle();
     }
@@ -85,10 +122,15 @@ protected:
 
     QTemporaryDir configDir;
     FakePlatform fake;
+    // What the controller is built on; a test may swap in a real back end.
+    plugins::Platform platform = fake.platform();
     app::SettingsService settingsService;
     app::TrayService trayService { fake.tray, QStringLiteral("tray_icon.png") };
     app::CaptureService captureService { fake.grabber };
     app::FramewellHomeState *home = nullptr;
+    app::NoticeMemory notices { configDir.filePath(QStringLiteral("data")) };
+    // Owned by the controller.
+    ManualTimer *trimTimer = nullptr;
     std::vector<int> exitCodes;
     int trims = 0;
 };

@@ -1,13 +1,16 @@
 #include "host/single_instance.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -139,5 +142,87 @@ TEST_F(HostSingleInstance, NobodyListeningMeansTheMessageIsDropped)
 TEST_F(HostSingleInstance, AnUnusableLockFolderStillStartsTheProgram)
 {
     SingleInstance instance(SingleInstance::locationIn(dir.filePath("missing/folder")));
+    EXPECT_EQ(instance.acquire(), SingleInstance::Role::Primary);
+}
+
+namespace {
+
+// Points the lock at the shared temp folder, as a session without XDG_RUNTIME_DIR does.
+class NoRuntimeFolder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        savedTmp = qgetenv("TMPDIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", tmp.path().toUtf8());
+    }
+    void TearDown() override
+    {
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        if (savedTmp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTmp);
+    }
+
+    QTemporaryDir tmp;
+    QByteArray savedRuntime;
+    QByteArray savedTmp;
+};
+
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+} // namespace
+
+TEST_F(NoRuntimeFolder, TheLockLivesInAFolderOnlyThisUserCanEnter)
+{
+    const SingleInstance::Location location = SingleInstance::defaultLocation();
+    const QString folder = folderOf(location.lockPath);
+    EXPECT_EQ(folderOf(location.socketPath), folder);
+    EXPECT_NE(QDir(folder), QDir(tmp.path())) << "the lock sits in the shared temp folder";
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_uid, ::getuid());
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // The same folder on the next start, and the instance works there.
+    EXPECT_EQ(SingleInstance::defaultLocation().lockPath, location.lockPath);
+    SingleInstance instance(location);
+    EXPECT_EQ(instance.acquire(), SingleInstance::Role::Primary);
+    EXPECT_TRUE(instance.listen());
+}
+
+TEST_F(NoRuntimeFolder, AFolderPlantedUnderThatNameIsNeverUsed)
+{
+    const QString folder = folderOf(SingleInstance::defaultLocation().lockPath);
+    const QByteArray name = QFile::encodeName(folder);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+
+    // A link to a folder the user can write to, and an open folder: neither is private.
+    QTemporaryDir elsewhere;
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere.path()).constData(), name.constData()), 0);
+    EXPECT_FALSE(SingleInstance::defaultLocation().lockPath.startsWith(folder + '/'));
+    ASSERT_EQ(::unlink(name.constData()), 0);
+
+    ASSERT_EQ(::mkdir(name.constData(), 0777), 0);
+    ASSERT_EQ(::chmod(name.constData(), 0777), 0);
+    if (::getuid() == 0) {
+        // Another user's folder (only root can make one here).
+        ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0);
+        EXPECT_FALSE(SingleInstance::defaultLocation().lockPath.startsWith(folder + '/'));
+        ASSERT_EQ(::chown(name.constData(), ::getuid(), ::getgid()), 0);
+    }
+    // Ours, but others could have put a lock of their own in it while it was open.
+    EXPECT_FALSE(SingleInstance::defaultLocation().lockPath.startsWith(folder + '/'));
+    SingleInstance instance(SingleInstance::defaultLocation());
     EXPECT_EQ(instance.acquire(), SingleInstance::Role::Primary);
 }

@@ -18,7 +18,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    {
+    if (qEnvironmentVariable("TEST_DESKTOP_TRAY") != QLatin1String("none")) {
         // The desktop script cannot see the tray selection from the shell; programs that look
         // for a tray at start-up must not race the tray host.
         pictarra::e2e::XDisplay display;

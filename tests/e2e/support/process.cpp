@@ -83,6 +83,27 @@ bool ChildProcess::waitForOutput(const QByteArray &text, std::chrono::millisecon
         timeout);
 }
 
+void ChildProcess::captureErrors()
+{
+    m_process->setProcessChannelMode(QProcess::SeparateChannels);
+}
+
+QByteArray ChildProcess::errorOutput()
+{
+    m_errors += m_process->readAllStandardError();
+    return m_errors;
+}
+
+bool ChildProcess::waitForErrorOutput(const QByteArray &text, std::chrono::milliseconds timeout)
+{
+    return waitUntil(
+        [&] {
+            m_process->waitForReadyRead(1);
+            return errorOutput().contains(text);
+        },
+        timeout);
+}
+
 void ChildProcess::stop(std::chrono::milliseconds grace)
 {
     if (!isRunning())

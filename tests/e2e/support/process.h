@@ -39,6 +39,12 @@ public:
     bool crashed() const;
     // Everything the process wrote to stdout so far.
     QByteArray output();
+    // Keeps what the process writes to stderr for errorOutput() instead of passing it to the
+    // test's log; call before start().
+    void captureErrors();
+    // Waits until stderr contains text (needs captureErrors()).
+    bool waitForErrorOutput(const QByteArray &text, std::chrono::milliseconds timeout);
+    QByteArray errorOutput();
     // Waits until stdout contains text.
     bool waitForOutput(const QByteArray &text, std::chrono::milliseconds timeout);
     // SIGTERM, waits up to the timeout, then SIGKILL.
@@ -47,6 +53,7 @@ public:
 private:
     std::unique_ptr<QProcess> m_process;
     QByteArray m_output;
+    QByteArray m_errors;
 };
 
 } // namespace pictarra::e2e

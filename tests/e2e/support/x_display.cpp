@@ -163,6 +163,11 @@ QString XDisplay::title(xcb_window_t window)
     return fromLatin1OrUtf8(plain);
 }
 
+QString XDisplay::textProperty(xcb_window_t window, const std::string &name)
+{
+    return fromLatin1OrUtf8(property(window, atom(name), XCB_GET_PROPERTY_TYPE_ANY));
+}
+
 bool XDisplay::isViewable(xcb_window_t window)
 {
     XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(

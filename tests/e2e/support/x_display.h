@@ -67,6 +67,8 @@ public:
     QString wmClassInstance(xcb_window_t window);
     QString wmClassName(xcb_window_t window);
     QString title(xcb_window_t window);
+    // A text property of any type (UTF8_STRING, STRING), empty when the window has none.
+    QString textProperty(xcb_window_t window, const std::string &name);
     bool isViewable(xcb_window_t window);
     QRect geometry(xcb_window_t window);
     xcb_window_t parent(xcb_window_t window);

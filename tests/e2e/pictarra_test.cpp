@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <csignal>
@@ -288,6 +289,7 @@ TEST_F(PictarraTest, AnInstanceSocketThatCannotBeOpenedIsReportedAndTheProgramRu
     // Something that is not a socket, and cannot be removed, sits where the socket goes.
     const QString socketPath =
         QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath(QStringLiteral("Norvale.Pictarra"));
+    QFile::remove(socketPath); // an earlier instance's socket, left behind when it was stopped
     ASSERT_TRUE(QDir().mkpath(socketPath + QStringLiteral("/occupied")));
     const std::unique_ptr<void, std::function<void(void *)>> cleanUp(
         this, [&](void *) { QDir(socketPath).removeRecursively(); });

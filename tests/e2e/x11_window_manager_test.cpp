@@ -298,3 +298,26 @@ TEST_F(X11Window, TwoMonitorsCentresOnTheMonitorUnderThePointer)
         hideAndWait();
     }
 }
+
+TEST_F(X11Window, ThreeMonitorsAtDoubleScaleACoverGoesOnTheMonitorItIsTold)
+{
+    const std::vector<QRect> monitors = display.monitors();
+    ASSERT_EQ(monitors.size(), 3u);
+    wm->setTitleBarStyle(TitleBarStyle::hidden, false);
+    // Last to first: each move is to a monitor whose halved origin is another one's.
+    for (int i = 2; i >= 0; --i) {
+        SCOPED_TRACE(i);
+        const pictarra::plugins::MonitorGeometry monitor = wm->monitorGeometry(monitors[size_t(i)]);
+        EXPECT_EQ(monitor.physicalRect(), monitors[size_t(i)]);
+        EXPECT_DOUBLE_EQ(monitor.scale(), 2.0);
+        wm->setCoverMonitor(monitor);
+        wm->setFullScreen(true);
+        if (!viewable())
+            showAndWait();
+        EXPECT_TRUE(waitUntil([&] {
+            return display.frameGeometry(id()) == monitors[size_t(i)] &&
+                display.geometry(id()) == monitors[size_t(i)];
+        })) << "frame "
+            << display.frameGeometry(id()).x() << "," << display.frameGeometry(id()).y();
+    }
+}

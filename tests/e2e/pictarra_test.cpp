@@ -180,6 +180,35 @@ TEST_F(PictarraTest, ShortcutHeldByAnotherProgramOpensTheWarningAndLaterKeepsThe
         << describeShown();
 }
 
+TEST_F(PictarraTest, ShortcutWarningAClickOnTheWindowBehindIsNoAnswerAndPressesNothing)
+{
+    const QString warningTitle = QStringLiteral("Shortcut unavailable");
+    ChildProcess holder(helperPath("e2e_grab_key"));
+    ASSERT_TRUE(holder.start());
+    ASSERT_TRUE(holder.waitForOutput("grabbed", kDefaultWait));
+    startPictarra();
+    auto warnings = [&] { return display.findViewableClients(kPictarraClass, warningTitle); };
+    ASSERT_TRUE(waitUntil([&] { return !warnings().empty(); })) << describeShown();
+    const auto isHome = [](const WindowInfo &w) { return w.geometry.size() == QSize(480, 460); };
+    std::optional<WindowInfo> home;
+    for (const WindowInfo &w : app.shownWindows())
+        if (isHome(w))
+            home = w;
+    ASSERT_TRUE(home) << describeShown();
+
+    // The home window's last button, "Quit Pictarra", lies below the dialog.
+    display.movePointer(QPoint(home->geometry.center().x(), home->geometry.bottom() - 25));
+    display.click(1);
+    EXPECT_TRUE(waitUntil([&] { return warnings().empty(); })) << "the warning stayed open";
+    EXPECT_TRUE(staysTrue(
+        [&] {
+            const auto now = app.shownWindows();
+            return app.process().isRunning() && now.size() == 1 && isHome(now.front());
+        },
+        kQuietPeriod))
+        << "the click reached the window behind; shown: " << describeShown();
+}
+
 TEST_F(PictarraTest, ShortcutCoversTheMonitorWithWhatWasOnScreenAndEscHides)
 {
     startPictarra();

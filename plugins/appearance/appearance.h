@@ -16,6 +16,13 @@ public:
     // order they were added. The id is for removeChangeHandler.
     virtual int addChangeHandler(std::function<void()> handler) = 0;
     virtual void removeChangeHandler(int id) = 0;
+
+    // False while the desktop asks programs to leave animations out.
+    virtual bool animationsEnabled() { return true; }
+    // Called on the UI thread whenever that setting changes; the id is for
+    // removeAnimationsChangeHandler.
+    virtual int addAnimationsChangeHandler(std::function<void()>) { return 0; }
+    virtual void removeAnimationsChangeHandler(int) { }
 };
 
 } // namespace pictarra::plugins

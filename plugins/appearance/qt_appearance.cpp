@@ -21,33 +21,54 @@ const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
+const QString kInterfaceGroup = QStringLiteral("org.gnome.desktop.interface");
+const QString kAnimationsKey = QStringLiteral("enable-animations");
 
 // Start-up waits for the portal at most this long; a portal that is still starting is then
 // picked up through SettingChanged or the next read.
 constexpr int kPortalTimeoutMs = 400;
 
 // Read wraps the value in one more variant than ReadOne; unwrap whatever arrives.
-std::optional<uint> unwrapScheme(QVariant value)
+QVariant unwrap(QVariant value)
 {
     for (int depth = 0; depth < 3 && value.canConvert<QDBusVariant>() &&
          value.metaType() == QMetaType::fromType<QDBusVariant>();
          ++depth) {
         value = value.value<QDBusVariant>().variant();
     }
+    return value;
+}
+
+std::optional<uint> unwrapScheme(const QVariant &value)
+{
     bool ok = false;
-    const uint scheme = value.toUInt(&ok);
+    const uint scheme = unwrap(value).toUInt(&ok);
     return ok ? std::optional<uint>(scheme) : std::nullopt;
 }
 
-std::optional<uint> callPortal(const QString &method)
+std::optional<bool> unwrapBool(const QVariant &value)
+{
+    const QVariant inner = unwrap(value);
+    if (inner.metaType() != QMetaType::fromType<bool>())
+        return std::nullopt;
+    return inner.toBool();
+}
+
+std::optional<QVariant> callPortal(const QString &method, const QString &group, const QString &key)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
-    call << kGroup << kKey;
+    call << group << key;
     const QDBusMessage reply =
         QDBusConnection::sessionBus().call(call, QDBus::Block, kPortalTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
-    return unwrapScheme(reply.arguments().first());
+    return reply.arguments().first();
+}
+
+std::optional<uint> callPortal(const QString &method)
+{
+    const std::optional<QVariant> value = callPortal(method, kGroup, kKey);
+    return value ? unwrapScheme(*value) : std::nullopt;
 }
 
 // The palette Qt lays the application's own over: the platform theme's, completed by the
@@ -145,9 +166,52 @@ bool QtAppearance::portalDecides() const
     return m_colorScheme && brightnessFromColorScheme(*m_colorScheme).has_value();
 }
 
+bool QtAppearance::animationsEnabled()
+{
+    if (!m_animationsRead) {
+        m_animationsRead = true;
+        if (QDBusConnection::sessionBus().isConnected()) {
+            std::optional<QVariant> value =
+                callPortal(QStringLiteral("ReadOne"), kInterfaceGroup, kAnimationsKey);
+            if (!value)
+                value = callPortal(QStringLiteral("Read"), kInterfaceGroup, kAnimationsKey);
+            if (value)
+                m_animations = unwrapBool(*value);
+        }
+    }
+    return m_animations.value_or(true);
+}
+
+int QtAppearance::addAnimationsChangeHandler(std::function<void()> handler)
+{
+    const int id = m_nextHandler++;
+    m_animationsHandlers.emplace(id, std::move(handler));
+    return id;
+}
+
+void QtAppearance::removeAnimationsChangeHandler(int id)
+{
+    m_animationsHandlers.erase(id);
+}
+
 void QtAppearance::onSettingChanged(const QDBusMessage &message)
 {
     const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() >= 3 && arguments[0].toString() == kInterfaceGroup &&
+        arguments[1].toString() == kAnimationsKey) {
+        const std::optional<bool> enabled = unwrapBool(arguments[2]);
+        if (!enabled || (m_animationsRead && enabled == m_animations))
+            return;
+        m_animationsRead = true;
+        m_animations = enabled;
+        // A handler may remove handlers: call the ones still there.
+        const auto handlers = m_animationsHandlers;
+        for (const auto &[id, handler] : handlers) {
+            if (m_animationsHandlers.count(id) && handler)
+                handler();
+        }
+        return;
+    }
     if (arguments.size() < 3 || arguments[0].toString() != kGroup ||
         arguments[1].toString() != kKey)
         return;

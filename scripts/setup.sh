@@ -13,6 +13,9 @@ packages=(
     # Qt 6.4 and coroutines
     qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev qt6-qpa-plugins qt6-image-formats-plugins
     libqt6svg6 libqt6opengl6-dev libgl-dev qcoro-qt6-dev
+    # OpenGL for the animated background: Mesa's drivers, with the llvmpipe software rasteriser
+    # for machines (and the test desktop) without a GPU
+    libgl1-mesa-dri libglx-mesa0 libegl-mesa0
     # X11
     libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-keysyms1-dev
     libxcb-shape0-dev libxcb-xtest0-dev libxcb-icccm4-dev libxkbcommon-dev

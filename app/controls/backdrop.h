@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+
+class QPainter;
+class QPainterPath;
+class QWidget;
+
+namespace pictarra::app {
+
+// A widget that can tell the widgets inside it what is drawn behind them: the animated
+// background, a frozen screenshot, a glass panel. Glass surfaces find the nearest one among
+// their ancestors and blur what it shows.
+class BackdropSource
+{
+public:
+    // The picture behind the source's descendants. `image` pixel (0, 0) lies at `origin` in the
+    // source widget's coordinates, and `scale` image pixels span one logical pixel.
+    struct Picture
+    {
+        QImage image;
+        QPointF origin;
+        qreal scale = 1;
+        // Changes whenever the picture does; equal versions mean an unchanged picture.
+        quint64 version = 0;
+    };
+
+    virtual ~BackdropSource() = default;
+    virtual QWidget *backdropWidget() = 0;
+    virtual Picture backdropPicture() = 0;
+};
+
+// The nearest ancestor of `widget` (not `widget` itself) that is a backdrop source; null when
+// there is none.
+BackdropSource *findBackdrop(const QWidget *widget);
+
+// The blurred backdrop behind one widget: the source's picture under the widget, passed through
+// the saturation matrix and a Gaussian blur of `sigma` logical pixels, with the surface's own
+// fill laid over it. Works on a reduced copy (a wide Gaussian keeps no detail a reduced copy
+// would lose) and keeps its result while the source's picture, the widget's place in it and the
+// fill stay the same.
+class BackdropBlur
+{
+public:
+    explicit BackdropBlur(qreal sigma, qreal saturation = 1.0);
+
+    // Fills `shape` (widget coordinates) with the blurred backdrop behind `widget` under `fill`.
+    // False, and nothing painted, when the widget has no backdrop source.
+    bool paint(QPainter &painter, const QWidget *widget, const QPainterPath &shape,
+               const QColor &fill = Qt::transparent);
+
+    // What the last paint showed (blurred backdrop and fill), in the widget's coordinates: the
+    // backdrop of glass inside the widget. Empty before the first paint.
+    const BackdropSource::Picture &lastPicture() const { return m_blurred; }
+
+    qreal sigma() const { return m_sigma; }
+
+private:
+    bool refresh(const QWidget *widget, const QColor &fill);
+
+    qreal m_sigma;
+    qreal m_saturation;
+    // What the cached result was made from.
+    const BackdropSource *m_source = nullptr;
+    quint64 m_sourceVersion = 0;
+    QRect m_crop;
+    QPointF m_widgetOrigin;
+    qreal m_sourceScale = 0;
+    QRgb m_fill = 0;
+    BackdropSource::Picture m_blurred;
+};
+
+} // namespace pictarra::app

@@ -1,0 +1,279 @@
+#include "app/controls/liquid_background.h"
+
+#include "app/controls/hero_renderer.h"
+#include "app/theme/motion_preference.h"
+#include "app/theme/theme_brightness.h"
+#include "app/theme/vesper_palette.h"
+#include "plugins/assets/asset_path.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <cmath>
+
+namespace pictarra::app {
+
+namespace {
+
+quint64 nextFrameVersion()
+{
+    static quint64 counter = 0;
+    return ++counter;
+}
+
+} // namespace
+
+void paintHeroGradient(QPainter &painter, const QRectF &rect, bool light)
+{
+    const QPointF centre(rect.left() + rect.width() * (1 + 0.44) / 2,
+                         rect.top() + rect.height() * (1 - 0.76) / 2);
+    QRadialGradient gradient(centre, 1.3 * qMin(rect.width(), rect.height()));
+    const QRgb stops[2][3] = { { 0xFF063947, 0xFF04141A, 0xFF020C0F },
+                               { 0xFFC2E1F6, 0xFFEEF6FC, 0xFFDDEEFA } };
+    const QRgb *theme = stops[light ? 1 : 0];
+    gradient.setColorAt(0, QColor::fromRgba(theme[0]));
+    gradient.setColorAt(0.55, QColor::fromRgba(theme[1]));
+    gradient.setColorAt(1, QColor::fromRgba(theme[2]));
+    painter.fillRect(rect, gradient);
+}
+
+LiquidBackground::LiquidBackground(QWidget *child, QWidget *parent)
+    : LiquidBackground(child, plugins::assetPath(QStringLiteral("shaders/hero.frag")), parent)
+{ }
+
+LiquidBackground::LiquidBackground(QWidget *child, const QString &shaderPath, QWidget *parent)
+    : QWidget(parent)
+    , m_shaderPath(shaderPath)
+{
+    // Every pixel is painted here: nothing behind needs drawing first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setChild(child);
+    connect(&motionPreference(), &MotionPreference::changed, this, [this] { evaluateTicker(); });
+    connect(&appBrightness(), &AppBrightness::changed, this, [this] {
+        if (lightTheme() != m_renderedLight)
+            renderFrame();
+    });
+}
+
+LiquidBackground::~LiquidBackground()
+{
+    followPointer(false);
+    delete m_timer;
+    m_timer = nullptr;
+    m_renderer.reset();
+}
+
+void LiquidBackground::setChild(QWidget *child)
+{
+    if (child == m_child)
+        return;
+    delete m_child;
+    m_child = child;
+    if (m_child)
+        layout()->addWidget(m_child);
+}
+
+void LiquidBackground::setAnimationsEnabled(bool enabled)
+{
+    if (enabled == m_animationsEnabled)
+        return;
+    m_animationsEnabled = enabled;
+    evaluateTicker();
+}
+
+bool LiquidBackground::lightTheme() const
+{
+    return VesperPalette::of(this).isLight;
+}
+
+QSize LiquidBackground::targetSize() const
+{
+    return QSize(qMax(1, int(std::ceil(width() * kRenderScale))),
+                 qMax(1, int(std::ceil(height() * kRenderScale))));
+}
+
+void LiquidBackground::evaluateTicker()
+{
+    const bool disabled = motionPreference().animationsDisabled();
+    const bool shouldRun = m_renderer && !disabled && m_animationsEnabled && isVisible();
+    if (shouldRun && !m_timer) {
+        m_running.start();
+        m_timer = new QTimer(this);
+        m_timer->setInterval(kTickMs);
+        connect(m_timer, &QTimer::timeout, this, [this] { tick(); });
+        m_timer->start();
+        followPointer(true);
+    } else if (!shouldRun && m_timer) {
+        delete m_timer;
+        m_timer = nullptr;
+        followPointer(false);
+        if (m_running.isValid()) {
+            m_elapsedBeforeUs += m_running.nsecsElapsed() / 1000;
+            m_running.invalidate();
+        }
+        if (disabled) {
+            m_time = kStillTime;
+            renderFrame();
+        }
+    }
+}
+
+void LiquidBackground::tick()
+{
+    const QPointF target = m_pointer.value_or(QPointF(width() / 2.0, height() / 2.0));
+    if (!m_smoothed)
+        m_smoothed = target;
+    else
+        m_smoothed = *m_smoothed + (target - *m_smoothed) * 0.1;
+    const qint64 elapsedUs =
+        m_elapsedBeforeUs + (m_running.isValid() ? m_running.nsecsElapsed() / 1000 : 0);
+    m_time = double(elapsedUs) / 1'000'000.0;
+    renderFrame();
+}
+
+void LiquidBackground::renderFrame()
+{
+    m_renderedLight = lightTheme();
+    if (!isVisible()) {
+        m_frame = QImage();
+        return;
+    }
+    if (m_renderer) {
+        const QSize target = targetSize();
+        const qreal sx = target.width() / qreal(qMax(1, width()));
+        const qreal sy = target.height() / qreal(qMax(1, height()));
+        const QPointF pointer = m_smoothed.value_or(QPointF(width() / 2.0, height() / 2.0));
+        const HeroRenderer::Uniforms uniforms { float(target.width()),
+                                                float(target.height()),
+                                                float(m_time),
+                                                float(pointer.x() * sx),
+                                                float(target.height() - pointer.y() * sy),
+                                                m_renderedLight ? 1.f : 0.f };
+        m_frame = m_renderer->render(target, uniforms);
+        // Opaque pixels in the painter's native format scale fastest.
+        if (!m_frame.isNull() && m_frame.format() != QImage::Format_RGB32)
+            m_frame.convertTo(QImage::Format_RGB32);
+    }
+    if (m_frame.isNull()) {
+        // The gradient, at the same reduced size, is what glass panels blur.
+        m_frame = QImage(targetSize(), QImage::Format_RGB32);
+        QPainter p(&m_frame);
+        paintHeroGradient(p, QRectF(m_frame.rect()), m_renderedLight);
+    }
+    m_frameVersion = nextFrameVersion();
+    update();
+    emit frameChanged();
+}
+
+BackdropSource::Picture LiquidBackground::backdropPicture()
+{
+    if (m_frame.isNull() && isVisible())
+        renderFrame();
+    if (m_frame.isNull())
+        return {};
+    return { m_frame, QPointF(0, 0), m_frame.width() / qreal(qMax(1, width())), m_frameVersion };
+}
+
+void LiquidBackground::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (!m_renderer || m_frame.isNull()) {
+        // Drawn at full resolution: the gradient has hard-to-hide banding when scaled up.
+        paintHeroGradient(p, QRectF(rect()), lightTheme());
+    } else {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(rect()), m_frame);
+    }
+    paintOverhangs(p, this);
+}
+
+void LiquidBackground::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (isVisible())
+        renderFrame();
+}
+
+void LiquidBackground::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    renderFrame();
+    // Setting OpenGL up can take a moment the first time in a process (the driver loads); the
+    // window shows the gradient first and the shader's picture once it is ready.
+    QTimer::singleShot(0, this, [self = QPointer(this)] {
+        if (!self || !self->isVisible())
+            return;
+        if (!self->m_renderer) {
+            self->m_renderer = HeroRenderer::acquire(self->m_shaderPath);
+            if (self->m_renderer)
+                self->renderFrame();
+        }
+        self->evaluateTicker();
+    });
+}
+
+void LiquidBackground::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    evaluateTicker();
+    // Nothing of the picture is kept while hidden; the OpenGL context goes with the last
+    // shown background.
+    m_frame = QImage();
+    m_renderer.reset();
+}
+
+void LiquidBackground::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A window given a theme of its own gets a palette change.
+    if (event->type() == QEvent::PaletteChange && isVisible() && lightTheme() != m_renderedLight)
+        renderFrame();
+}
+
+void LiquidBackground::followPointer(bool follow)
+{
+    if (m_pointerWindow) {
+        m_pointerWindow->removeEventFilter(this);
+        m_pointerWindow = nullptr;
+    }
+    m_pointer.reset();
+    if (follow && window()->windowHandle()) {
+        m_pointerWindow = window()->windowHandle();
+        m_pointerWindow->installEventFilter(this);
+    }
+}
+
+bool LiquidBackground::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_pointerWindow) {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease: {
+            const QPointF inWindow = static_cast<QMouseEvent *>(event)->position();
+            const QPointF local = mapFrom(window(), inWindow);
+            if (rect().contains(local.toPoint()))
+                m_pointer = local;
+            else
+                m_pointer.reset();
+            break;
+        }
+        case QEvent::Leave:
+            m_pointer.reset();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace pictarra::app

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The animated background's CPU and memory figures on a throw-away desktop with software OpenGL.
+#
+#   bench/run-background-bench.sh [build dir] [shown seconds] [hidden seconds]
+#
+# Builds what it needs in the build dir; prints the figures. Not part of the test suite.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$(cd "${1:-$here/build}" && pwd)"
+shown="${2:-25}"
+hidden="${3:-10}"
+
+cmake --build "$build" --target background_bench pictarra_assets >/dev/null
+bench="$build/bin/background_bench"
+[ -x "$bench" ] || { echo "background_bench was not built (PICTARRA_BENCH=ON?)" >&2; exit 1; }
+
+echo "== OpenGL (software rasteriser unless the machine has a GPU)"
+"$here/scripts/test-desktop.sh" -- "$bench" "$shown" "$hidden"
+echo "== without OpenGL (PICTARRA_NO_OPENGL=1: the still gradient)"
+PICTARRA_NO_OPENGL=1 "$here/scripts/test-desktop.sh" -- "$bench" "$shown" "$hidden"

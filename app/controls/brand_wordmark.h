@@ -12,7 +12,7 @@ class BrandWordmark : public QWidget
 public:
     explicit BrandWordmark(qreal size, QWidget *parent = nullptr);
 
-    qreal size() const { return m_size; }
+    qreal wordmarkSize() const { return m_size; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

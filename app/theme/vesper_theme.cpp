@@ -61,12 +61,9 @@ AppTheme buildAppTheme(Brightness brightness)
 
 void applyAppTheme(QApplication &app, Brightness brightness)
 {
-    static bool installed = false;
-    if (!installed) {
-        installed = true;
-        loadAppFonts();
+    loadAppFonts();
+    if (!qobject_cast<VesperStyle *>(app.style()))
         app.setStyle(new VesperStyle);
-    }
     const AppTheme theme = buildAppTheme(brightness);
     // The brightness first: palette change events repaint controls that read it.
     appBrightness().setValue(brightness);

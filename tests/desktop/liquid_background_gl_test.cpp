@@ -1,0 +1,234 @@
+// The animated background with real OpenGL (Mesa's software rasteriser on the test desktop).
+#include "app/controls/liquid_background.h"
+#include "app/theme/motion_preference.h"
+#include "app/theme/theme_brightness.h"
+#include "plugins/assets/asset_path.h"
+
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace pictarra::testing {
+namespace {
+
+using app::LiquidBackground;
+using plugins::Brightness;
+
+QImage gradientOf(QSize size, bool light)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    app::paintHeroGradient(p, QRectF(image.rect()), light);
+    return image;
+}
+
+// The largest colour difference between two pictures, over a grid of points.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    for (int y = 5; y < qMin(a.height(), b.height()); y += 10) {
+        for (int x = 5; x < qMin(a.width(), b.width()); x += 10) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = qMax(largest,
+                           qMax(qAbs(qRed(p) - qRed(q)),
+                                qMax(qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q)))));
+        }
+    }
+    return largest;
+}
+
+QImage shot(QWidget *w)
+{
+    return w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+class LiquidBackgroundGl : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qunsetenv("PICTARRA_NO_OPENGL");
+        app::motionPreference().setAnimationsDisabled(false);
+        app::appBrightness().setValue(Brightness::light);
+    }
+    void TearDown() override
+    {
+        app::motionPreference().setAnimationsDisabled(false);
+        app::appBrightness().setValue(Brightness::light);
+    }
+
+    // Shows a background and waits until OpenGL is set up.
+    std::unique_ptr<LiquidBackground> shown(QString shaderPath = {})
+    {
+        auto background = shaderPath.isEmpty()
+            ? std::make_unique<LiquidBackground>()
+            : std::make_unique<LiquidBackground>(nullptr, shaderPath);
+        background->resize(240, 200);
+        // Away from the pointer: only the events a test sends move it.
+        QCursor::setPos(QPoint(1500, 900));
+        background->move(0, 0);
+        background->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(background.get()));
+        QTest::qWait(50); // the deferred OpenGL set-up
+        return background;
+    }
+};
+
+TEST_F(LiquidBackgroundGl, DrawsTheShaderAndTicksWhileShown)
+{
+    auto background = shown();
+    ASSERT_TRUE(background->hasShader()) << "no OpenGL on the test desktop?";
+    ASSERT_TRUE(background->isTicking());
+    int frames = 0;
+    QObject::connect(background.get(), &LiquidBackground::frameChanged, [&] { ++frames; });
+    const double before = background->timeValue();
+    QTest::qWait(500);
+    EXPECT_GE(frames, 8) << "about 30 frames a second";
+    EXPECT_LE(frames, 20);
+    EXPECT_NE(background->timeValue(), before);
+    EXPECT_GT(largestDifference(shot(background.get()), gradientOf(background->size(), true)), 10)
+        << "the shader's picture, not the fallback";
+}
+
+TEST_F(LiquidBackgroundGl, ReducedMotionShowsTheStillFrameAndNoTimer)
+{
+    auto background = shown();
+    ASSERT_TRUE(background->isTicking());
+    app::motionPreference().setAnimationsDisabled(true);
+    EXPECT_FALSE(background->isTicking());
+    EXPECT_EQ(background->timeValue(), LiquidBackground::kStillTime);
+    const QImage first = shot(background.get());
+    QTest::qWait(200);
+    EXPECT_EQ(shot(background.get()), first) << "nothing moves";
+
+    // The same still frame when the setting is on from the start.
+    auto still = shown();
+    EXPECT_TRUE(still->hasShader());
+    EXPECT_FALSE(still->isTicking());
+    EXPECT_EQ(still->timeValue(), LiquidBackground::kStillTime);
+    EXPECT_EQ(shot(still.get()), first);
+
+    app::motionPreference().setAnimationsDisabled(false);
+    EXPECT_TRUE(background->isTicking());
+    EXPECT_TRUE(still->isTicking());
+}
+
+TEST_F(LiquidBackgroundGl, StopsWhenHiddenOrTurnedOffAndLetsGoOfOpenGl)
+{
+    auto background = shown();
+    ASSERT_TRUE(background->isTicking());
+    QTest::qWait(100);
+    background->setAnimationsEnabled(false);
+    EXPECT_FALSE(background->isTicking());
+    const double paused = background->timeValue();
+    EXPECT_NE(paused, LiquidBackground::kStillTime) << "paused, not the still frame";
+    QTest::qWait(100);
+    EXPECT_EQ(background->timeValue(), paused);
+    background->setAnimationsEnabled(true);
+    EXPECT_TRUE(background->isTicking());
+
+    background->hide();
+    EXPECT_FALSE(background->isTicking());
+    EXPECT_FALSE(background->hasShader()) << "no OpenGL context while hidden";
+    background->show();
+    QTest::qWait(50);
+    EXPECT_TRUE(background->hasShader());
+    EXPECT_TRUE(background->isTicking());
+    QTest::qWait(100);
+    EXPECT_GT(background->timeValue(), paused) << "the animation resumes where it stopped";
+}
+
+TEST_F(LiquidBackgroundGl, MissingOrBrokenShaderShowsTheGradient)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString broken = dir.filePath(QStringLiteral("broken.frag"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("void main() { this is not GLSL }");
+    }
+    for (const QString &path : { dir.filePath(QStringLiteral("missing.frag")), broken }) {
+        SCOPED_TRACE(path.toStdString());
+        auto background = shown(path);
+        EXPECT_FALSE(background->hasShader());
+        EXPECT_FALSE(background->isTicking());
+        EXPECT_LE(largestDifference(shot(background.get()), gradientOf(background->size(), true)),
+                  1);
+    }
+}
+
+TEST_F(LiquidBackgroundGl, OpenGlCanBeTurnedOffFromTheEnvironment)
+{
+    qputenv("PICTARRA_NO_OPENGL", "1");
+    auto background = shown();
+    EXPECT_FALSE(background->hasShader());
+    EXPECT_FALSE(background->isTicking());
+    qunsetenv("PICTARRA_NO_OPENGL");
+}
+
+TEST_F(LiquidBackgroundGl, ThemeSwitchRedrawsWithTheNewFlagAtOnce)
+{
+    app::motionPreference().setAnimationsDisabled(true); // no ticks to wait for
+    auto background = shown();
+    ASSERT_TRUE(background->hasShader());
+    int frames = 0;
+    QObject::connect(background.get(), &LiquidBackground::frameChanged, [&] { ++frames; });
+    auto brightness = [&] {
+        const QImage image = shot(background.get());
+        qint64 sum = 0;
+        for (int y = 0; y < image.height(); y += 4) {
+            for (int x = 0; x < image.width(); x += 4)
+                sum += qGray(image.pixel(x, y));
+        }
+        return sum / ((image.height() / 4) * (image.width() / 4));
+    };
+    EXPECT_GT(brightness(), 170);
+    app::appBrightness().setValue(Brightness::dark);
+    EXPECT_EQ(frames, 1) << "redrawn right away, without a tick";
+    EXPECT_LT(brightness(), 80);
+}
+
+TEST_F(LiquidBackgroundGl, SmoothsThePointerATenthOfTheWayPerTick)
+{
+    auto background = shown();
+    ASSERT_TRUE(background->isTicking());
+    // Pointer outside: the target is the centre.
+    QTest::qWait(80);
+    ASSERT_TRUE(background->smoothedPointer());
+    EXPECT_EQ(*background->smoothedPointer(), QPointF(120, 100));
+
+    QPointF previous;
+    QPointF next;
+    int ticks = 0;
+    QObject::connect(background.get(), &LiquidBackground::frameChanged, [&] {
+        if (ticks++ == 0)
+            next = *background->smoothedPointer();
+    });
+    previous = *background->smoothedPointer();
+    QWindow *window = background->windowHandle();
+    ASSERT_NE(window, nullptr);
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, 30), QPointF(20, 30),
+                     window->mapToGlobal(QPointF(20, 30)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &move);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks > 0; }, 1000));
+    const QPointF expected = previous + (QPointF(20, 30) - previous) * 0.1;
+    EXPECT_NEAR(next.x(), expected.x(), 1e-9);
+    EXPECT_NEAR(next.y(), expected.y(), 1e-9);
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(window, &leave);
+    const QPointF atLeave = *background->smoothedPointer();
+    ticks = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks > 0; }, 1000));
+    const QPointF back = atLeave + (QPointF(120, 100) - atLeave) * 0.1;
+    EXPECT_NEAR(next.x(), back.x(), 1e-9) << "heads back to the centre once the pointer left";
+}
+
+} // namespace
+} // namespace pictarra::testing

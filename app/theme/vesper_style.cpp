@@ -324,14 +324,16 @@ void VesperStyle::polish(QWidget *widget)
         qobject_cast<QCheckBox *>(widget) || qobject_cast<QSlider *>(widget)) {
         widget->setAttribute(Qt::WA_Hover);
     }
-    if (qobject_cast<QPushButton *>(widget)) {
+    // A font the program chose (an icon font, a heading) stays as it is.
+    if (qobject_cast<QPushButton *>(widget) && !widget->testAttribute(Qt::WA_SetFont)) {
         QFont font = widget->font();
         font.setFamily(urbanistFamily());
         font.setWeight(QFont::DemiBold);
         widget->setFont(font);
     }
     if (isToolTip(widget)) {
-        widget->setFont(urbanistFont(12));
+        QFont font = urbanistFont(12);
+        widget->setFont(font);
         widget->setContentsMargins(8, 0, 8, 0);
     }
 }

@@ -11,6 +11,7 @@
 #include "app/controls/app_window_bar.h"
 #include "app/controls/brand_wordmark.h"
 #include "app/controls/glass_container.h"
+#include "app/controls/icon_button.h"
 #include "app/controls/liquid_background.h"
 #include "app/controls/pill_button.h"
 #include "app/controls/progress_ring.h"
@@ -80,12 +81,8 @@ private:
 
 QWidget *iconButton(const QString &icon)
 {
-    auto *button = new QPushButton;
-    button->setFlat(true);
-    button->setText(materialIcon(icon));
-    button->setFont(materialIconFont(20));
-    button->setFixedSize(40, 40);
-    return button;
+    return new IconButton(icon, [] {},
+                          { .iconSize = 22, .color = &VesperPalette::accent, .tooltip = icon });
 }
 
 QWidget *pillsPanel()

@@ -3,6 +3,7 @@
 #include "app/controls/app_window_bar.h"
 #include "app/controls/brand_wordmark.h"
 #include "app/controls/glass_container.h"
+#include "app/controls/icon_button.h"
 #include "app/controls/liquid_background.h"
 #include "app/controls/pill_button.h"
 #include "app/controls/toggle_switch.h"
@@ -299,6 +300,36 @@ TEST(PillButton, RippleStaysInsideTheStadium)
     EXPECT_EQ(pressed.pixel(1, pill->height() - 2), before.pixel(1, pill->height() - 2));
     const QPoint inside(pill->height() / 2, pill->height() / 2 + 4);
     EXPECT_NE(pressed.pixel(inside), before.pixel(inside));
+}
+
+TEST(IconButton, DrawsItsIconInTheChosenColourAndActsOnKeys)
+{
+    ThemeScope scope;
+    app::appBrightness().setValue(Brightness::dark);
+    QWidget window;
+    window.setAutoFillBackground(true);
+    int presses = 0;
+    auto *button = new app::IconButton(
+        QStringLiteral("settings"), [&] { ++presses; },
+        { .iconSize = 24, .color = &VesperPalette::accent, .tooltip = QStringLiteral("Settings") },
+        &window);
+    auto *inert = new app::IconButton(QStringLiteral("close"), {}, {}, &window);
+    inert->move(50, 0);
+    window.resize(100, 40);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(button->size(), QSize(40, 40));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Settings"));
+    EXPECT_GT(
+        countNear(rendered(&window), QRect(0, 0, 40, 40), VesperPalette::dark().accent.rgb(), 8),
+        40);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    QTest::keyClick(button, Qt::Key_Space);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(presses, 3);
+    EXPECT_EQ(inert->focusPolicy(), Qt::NoFocus);
+    EXPECT_FALSE(inert->isEnabled());
 }
 
 TEST(AppWindowBar, LaysOutLeadingBrandOrTitleActionsAndMargins)

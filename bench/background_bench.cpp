@@ -36,16 +36,27 @@ using namespace pictarra::app;
 
 namespace {
 
-long pssKiB()
+// PSS, and the private part (USS) that does not depend on what other processes share.
+struct Memory
 {
+    long pss = 0;
+    long privateKiB = 0;
+};
+
+Memory memory()
+{
+    Memory m;
     QFile file(QStringLiteral("/proc/self/smaps_rollup"));
     if (!file.open(QIODevice::ReadOnly))
-        return -1;
+        return m;
     for (const QByteArray &line : file.readAll().split('\n')) {
+        const long kib = line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLong();
         if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').value(0).toLong();
+            m.pss = kib;
+        else if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:"))
+            m.privateKiB += kib;
     }
-    return -1;
+    return m;
 }
 
 // The largest contributors to PSS, by mapped file (anonymous memory as "[anon]").
@@ -163,18 +174,37 @@ int main(int argc, char **argv)
 
     auto *window = static_cast<LiquidBackground *>(homeLikeWindow());
     runFor(500);
-    const long pssBefore = pssKiB();
+    const Memory before = memory();
     const bool detail = qEnvironmentVariableIsSet("BENCH_DETAIL");
     if (detail)
         printPssByMapping("before");
 
     int frames = 0;
     QObject::connect(window, &LiquidBackground::frameChanged, [&] { ++frames; });
-    QElapsedTimer firstFrame;
-    firstFrame.start();
-    window->show();
-    std::printf("show with OpenGL set-up: %lld ms\n", firstFrame.elapsed());
-    runFor(2000); // OpenGL set-up and the first frames are not part of the steady state
+    // From show() until the shader's first picture, and the longest the event loop was held
+    // up on the way (OpenGL set-up runs on it).
+    auto showAndTime = [&](const char *what) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 longestStall = 0;
+        qint64 lastBeat = 0;
+        QTimer beat;
+        beat.setInterval(5);
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            longestStall = qMax(longestStall, clock.elapsed() - lastBeat);
+            lastBeat = clock.elapsed();
+        });
+        beat.start();
+        window->show();
+        lastBeat = clock.elapsed();
+        while (!window->hasShader() && clock.elapsed() < 5000)
+            runFor(5);
+        std::printf("%s: shader picture %lld ms after show, event loop held up for at most %lld "
+                    "ms\n",
+                    what, clock.elapsed(), longestStall);
+    };
+    showAndTime("first show");
+    runFor(2000); // the first frames are not part of the steady state
     std::printf("shader: %s\n", window->hasShader() ? "yes" : "no (gradient)");
     frames = 0;
     double cpu0 = cpuSeconds();
@@ -183,13 +213,13 @@ int main(int argc, char **argv)
     runFor(shownSeconds * 1000);
     const double shownCpu = (cpuSeconds() - cpu0) / (wall.nsecsElapsed() / 1e9) * 100;
     const double fps = frames / (wall.nsecsElapsed() / 1e9);
-    const long pssShown = pssKiB();
+    const Memory shown = memory();
     if (detail)
         printPssByMapping("shown");
 
     window->hide();
     runFor(3000);
-    const long pssAfter = pssKiB();
+    const Memory after = memory();
     if (detail)
         printPssByMapping("after hiding");
     frames = 0;
@@ -197,14 +227,21 @@ int main(int argc, char **argv)
     wall.restart();
     runFor(hiddenSeconds * 1000);
     const double hiddenCpu = (cpuSeconds() - cpu0) / (wall.nsecsElapsed() / 1e9) * 100;
+    const int hiddenFrames = frames;
+    const bool hiddenTicking = window->isTicking();
+    showAndTime("shown again");
 
     std::printf("cpu shown: %.1f %% of one core over %d s (%.1f frames/s)\n", shownCpu,
                 shownSeconds, fps);
     std::printf("cpu hidden: %.2f %% of one core over %d s (%d frames, ticking: %s)\n", hiddenCpu,
-                hiddenSeconds, frames, window->isTicking() ? "yes" : "no");
-    std::printf("pss before OpenGL: %.1f MiB\n", pssBefore / 1024.0);
-    std::printf("pss shown: %.1f MiB\n", pssShown / 1024.0);
-    std::printf("pss 3 s after hiding: %.1f MiB\n", pssAfter / 1024.0);
+                hiddenSeconds, hiddenFrames, hiddenTicking ? "yes" : "no");
+    auto print = [](const char *when, const Memory &m) {
+        std::printf("memory %s: PSS %.1f MiB, private %.1f MiB\n", when, m.pss / 1024.0,
+                    m.privateKiB / 1024.0);
+    };
+    print("before OpenGL was used", before);
+    print("shown", shown);
+    print("3 s after hiding", after);
     delete window;
     return 0;
 }

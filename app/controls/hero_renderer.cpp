@@ -11,8 +11,6 @@
 #include <QOpenGLShaderProgram>
 #include <QSet>
 
-#include <optional>
-
 namespace pictarra::app {
 
 namespace {
@@ -54,13 +52,7 @@ bool &openGlFailed()
     return failed;
 }
 
-QHash<QString, std::weak_ptr<HeroRenderer>> &liveRenderers()
-{
-    static QHash<QString, std::weak_ptr<HeroRenderer>> renderers;
-    return renderers;
-}
-
-int &rendererCount()
+int &liveRenderers()
 {
     static int count = 0;
     return count;
@@ -68,114 +60,203 @@ int &rendererCount()
 
 } // namespace
 
+// Everything that touches OpenGL, on the renderer's thread.
+class HeroRenderer::Worker : public QObject
+{
+public:
+    explicit Worker(QOffscreenSurface *surface)
+        : m_surface(surface)
+    { }
+
+    // Context and program; (OpenGL works, the shader compiled).
+    std::pair<bool, bool> setUp(const QByteArray &fragmentSource)
+    {
+        m_context = std::make_unique<QOpenGLContext>();
+        m_context->setFormat(m_surface->format());
+        if (!m_context->create() || !m_context->makeCurrent(m_surface))
+            return { false, false };
+        if (!QOpenGLFramebufferObject::hasOpenGLFramebufferObjects()) {
+            m_context->doneCurrent();
+            return { false, false };
+        }
+        m_program = std::make_unique<QOpenGLShaderProgram>();
+        bool built = m_program->addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader) &&
+            m_program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragmentSource);
+        if (built) {
+            m_program->bindAttributeLocation("position", 0);
+            built = m_program->link();
+        }
+        if (built) {
+            for (int i = 0; i < 6; ++i)
+                m_locations[size_t(i)] = m_program->uniformLocation(kUniformNames[i]);
+        }
+        m_context->doneCurrent();
+        return { true, built };
+    }
+
+    QImage render(QSize pixels, const Uniforms &uniforms)
+    {
+        if (!m_context || !m_program || pixels.isEmpty() || !m_context->makeCurrent(m_surface))
+            return {};
+        if (!m_framebuffer || m_framebuffer->size() != pixels) {
+            m_framebuffer.reset();
+            m_framebuffer = std::make_unique<QOpenGLFramebufferObject>(pixels);
+            if (!m_framebuffer->isValid()) {
+                m_framebuffer.reset();
+                m_context->doneCurrent();
+                return {};
+            }
+        }
+        QOpenGLFunctions *gl = m_context->functions();
+        m_framebuffer->bind();
+        gl->glViewport(0, 0, pixels.width(), pixels.height());
+        gl->glDisable(GL_BLEND);
+        m_program->bind();
+        for (int i = 0; i < 6; ++i) {
+            if (m_locations[size_t(i)] >= 0)
+                m_program->setUniformValue(m_locations[size_t(i)], uniforms[size_t(i)]);
+        }
+        m_program->enableAttributeArray(0);
+        m_program->setAttributeArray(0, GL_FLOAT, kCoveringTriangle, 2);
+        gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+        m_program->disableAttributeArray(0);
+        m_program->release();
+        QImage image = m_framebuffer->toImage();
+        m_framebuffer->release();
+        m_context->doneCurrent();
+        // Opaque pixels in the painter's native format scale fastest.
+        if (!image.isNull() && image.format() != QImage::Format_RGB32)
+            image.convertTo(QImage::Format_RGB32);
+        return image;
+    }
+
+    void tearDown()
+    {
+        if (m_context && m_context->makeCurrent(m_surface)) {
+            m_framebuffer.reset();
+            m_program.reset();
+            m_context->doneCurrent();
+        }
+        m_framebuffer.reset();
+        m_program.reset();
+        m_context.reset();
+    }
+
+private:
+    QOffscreenSurface *m_surface;
+    std::unique_ptr<QOpenGLContext> m_context;
+    std::unique_ptr<QOpenGLShaderProgram> m_program;
+    std::unique_ptr<QOpenGLFramebufferObject> m_framebuffer;
+    std::array<int, 6> m_locations {};
+};
+
 bool HeroRenderer::disabledByEnvironment()
 {
     return qEnvironmentVariableIntValue("PICTARRA_NO_OPENGL") != 0;
 }
 
-std::shared_ptr<HeroRenderer> HeroRenderer::acquire(const QString &shaderPath)
+std::unique_ptr<HeroRenderer> HeroRenderer::start(const QString &shaderPath)
 {
     if (disabledByEnvironment() || openGlFailed() || failedShaders().contains(shaderPath))
         return nullptr;
-    if (std::shared_ptr<HeroRenderer> live = liveRenderers().value(shaderPath).lock())
-        return live;
     const std::optional<QByteArray> source = shaderSource(shaderPath);
     if (!source) {
         failedShaders().insert(shaderPath);
         return nullptr;
     }
     noteMappingsBeforeGraphics();
-    std::shared_ptr<HeroRenderer> renderer(new HeroRenderer);
-    ++rendererCount();
-    switch (renderer->create(*source)) {
-    case Created::ok:
-        break;
-    case Created::noOpenGl:
+    std::unique_ptr<HeroRenderer> renderer(new HeroRenderer(shaderPath));
+    if (!renderer->m_surface->isValid()) {
         openGlFailed() = true;
         return nullptr;
-    case Created::badShader:
-        failedShaders().insert(shaderPath);
-        return nullptr;
     }
-    liveRenderers().insert(shaderPath, renderer);
+    HeroRenderer *owner = renderer.get();
+    Worker *worker = renderer->m_worker;
+    QMetaObject::invokeMethod(worker, [owner, worker, text = *source] {
+        const auto [openGl, compiled] = worker->setUp(text);
+        QMetaObject::invokeMethod(
+            owner, [owner, openGl, compiled] { owner->onSetUp(openGl, compiled); },
+            Qt::QueuedConnection);
+    });
     return renderer;
 }
 
-HeroRenderer::Created HeroRenderer::create(const QByteArray &fragmentSource)
+HeroRenderer::HeroRenderer(const QString &shaderPath)
+    : m_shaderPath(shaderPath)
+    , m_surface(std::make_unique<QOffscreenSurface>())
 {
-    m_context = std::make_unique<QOpenGLContext>();
-    if (!m_context->create())
-        return Created::noOpenGl;
-    m_surface = std::make_unique<QOffscreenSurface>();
-    m_surface->setFormat(m_context->format());
+    ++liveRenderers();
+    // The surface is made here, on the GUI thread as Qt asks; the context lives on the thread.
     m_surface->create();
-    if (!m_surface->isValid() || !m_context->makeCurrent(m_surface.get()))
-        return Created::noOpenGl;
-    if (!QOpenGLFramebufferObject::hasOpenGLFramebufferObjects()) {
-        m_context->doneCurrent();
-        return Created::noOpenGl;
-    }
-    m_program = std::make_unique<QOpenGLShaderProgram>();
-    bool built = m_program->addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader) &&
-        m_program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragmentSource);
-    if (built) {
-        m_program->bindAttributeLocation("position", 0);
-        built = m_program->link();
-    }
-    if (built) {
-        for (int i = 0; i < 6; ++i)
-            m_uniformLocations[size_t(i)] = m_program->uniformLocation(kUniformNames[i]);
-    }
-    m_context->doneCurrent();
-    return built ? Created::ok : Created::badShader;
+    m_thread.setObjectName(QStringLiteral("pictarra-background"));
+    m_worker = new Worker(m_surface.get());
+    m_worker->moveToThread(&m_thread);
+    m_thread.start();
 }
 
 HeroRenderer::~HeroRenderer()
 {
-    if (m_context && m_surface && m_surface->isValid() && m_context->makeCurrent(m_surface.get())) {
-        m_framebuffer.reset();
-        m_program.reset();
-        m_context->doneCurrent();
-    }
-    m_framebuffer.reset();
-    m_program.reset();
-    m_context.reset();
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker] { worker->tearDown(); }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+    // Its thread has ended: nothing runs in the worker any more.
+    delete m_worker;
     m_surface.reset();
-    if (--rendererCount() == 0)
+    if (--liveRenderers() == 0)
         releaseGraphicsDriverMemory();
 }
 
-QImage HeroRenderer::render(QSize pixels, const Uniforms &uniforms)
+void HeroRenderer::onSetUp(bool openGl, bool compiled)
 {
-    if (pixels.isEmpty() || !m_context->makeCurrent(m_surface.get()))
-        return {};
-    if (!m_framebuffer || m_framebuffer->size() != pixels) {
-        m_framebuffer.reset();
-        m_framebuffer = std::make_unique<QOpenGLFramebufferObject>(pixels);
-        if (!m_framebuffer->isValid()) {
-            m_framebuffer.reset();
-            m_context->doneCurrent();
-            return {};
-        }
+    if (!openGl || !compiled) {
+        // Neither comes back within this process: do not try again.
+        if (!openGl)
+            openGlFailed() = true;
+        else
+            failedShaders().insert(m_shaderPath);
+        m_state = State::failed;
+        emit failed();
+        return;
     }
-    QOpenGLFunctions *gl = m_context->functions();
-    m_framebuffer->bind();
-    gl->glViewport(0, 0, pixels.width(), pixels.height());
-    gl->glDisable(GL_BLEND);
-    m_program->bind();
-    for (int i = 0; i < 6; ++i) {
-        if (m_uniformLocations[size_t(i)] >= 0)
-            m_program->setUniformValue(m_uniformLocations[size_t(i)], uniforms[size_t(i)]);
+    m_state = State::ready;
+    emit ready();
+}
+
+void HeroRenderer::request(QSize pixels, const Uniforms &uniforms)
+{
+    if (m_state != State::ready)
+        return;
+    if (m_busy) {
+        m_waiting = Request { pixels, uniforms };
+        return;
     }
-    m_program->enableAttributeArray(0);
-    m_program->setAttributeArray(0, GL_FLOAT, kCoveringTriangle, 2);
-    gl->glDrawArrays(GL_TRIANGLES, 0, 3);
-    m_program->disableAttributeArray(0);
-    m_program->release();
-    QImage image = m_framebuffer->toImage();
-    m_framebuffer->release();
-    m_context->doneCurrent();
-    return image;
+    send({ pixels, uniforms });
+}
+
+void HeroRenderer::send(const Request &request)
+{
+    m_busy = true;
+    HeroRenderer *owner = this;
+    Worker *worker = m_worker;
+    QMetaObject::invokeMethod(worker, [owner, worker, request] {
+        QImage image = worker->render(request.pixels, request.uniforms);
+        QMetaObject::invokeMethod(
+            owner, [owner, image = std::move(image)] { owner->onRendered(image); },
+            Qt::QueuedConnection);
+    });
+}
+
+void HeroRenderer::onRendered(const QImage &image)
+{
+    m_busy = false;
+    if (m_waiting) {
+        const Request next = *m_waiting;
+        m_waiting.reset();
+        send(next);
+    }
+    if (!image.isNull())
+        emit rendered(image);
 }
 
 } // namespace pictarra::app

@@ -1,54 +1,73 @@
 #pragma once
 
 #include <QImage>
+#include <QObject>
 #include <QSize>
 #include <QString>
+#include <QThread>
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QOffscreenSurface;
-class QOpenGLContext;
-class QOpenGLFramebufferObject;
-class QOpenGLShaderProgram;
 
 namespace pictarra::app {
 
 // Runs the background's fragment shader with OpenGL into an offscreen framebuffer and reads the
-// picture back. One renderer (context, compiled program) is shared by every background that is
-// shown; it goes away when the last of them is hidden, taking the OpenGL context with it.
-class HeroRenderer
+// picture back, on a thread of its own: compiling the shader and drawing never hold up the
+// event loop. The context, the compiled program and the thread exist only as long as this
+// object; the last one to go hands the driver's memory back (driver_memory.h).
+class HeroRenderer : public QObject
 {
+    Q_OBJECT
 public:
     // The six float uniforms, in the shader's order: width, height (of the target, in its
     // pixels), time in seconds, pointer x, pointer y measured from the bottom, 1 light / 0 dark.
     using Uniforms = std::array<float, 6>;
+    enum class State { starting, ready, failed };
 
-    // A renderer for the shader file at `shaderPath`, or null when OpenGL cannot be used, the
-    // file cannot be read or does not compile, or PICTARRA_NO_OPENGL is set. The file is read
-    // once per process, and a shader that failed is not tried again.
-    static std::shared_ptr<HeroRenderer> acquire(const QString &shaderPath);
+    // Starts setting up OpenGL and the shader at `shaderPath`. Null when PICTARRA_NO_OPENGL is
+    // set, when OpenGL failed before in this process, or when this shader could not be read or
+    // compiled before. The file is read once per process.
+    static std::unique_ptr<HeroRenderer> start(const QString &shaderPath);
+    // Tears the context down on its thread and waits for the thread to end.
+    ~HeroRenderer() override;
 
-    ~HeroRenderer();
-    HeroRenderer(const HeroRenderer &) = delete;
-    HeroRenderer &operator=(const HeroRenderer &) = delete;
+    State state() const { return m_state; }
 
-    // The shader's picture at `pixels`; null when drawing failed.
-    QImage render(QSize pixels, const Uniforms &uniforms);
+    // Asks for a picture, delivered by `rendered`. One is drawn at a time; a request made
+    // meanwhile waits, replacing any earlier waiting one, so the latest always gets drawn.
+    void request(QSize pixels, const Uniforms &uniforms);
 
     // Whether PICTARRA_NO_OPENGL turns OpenGL off for the background.
     static bool disabledByEnvironment();
 
-private:
-    enum class Created { ok, noOpenGl, badShader };
-    HeroRenderer() = default;
-    Created create(const QByteArray &fragmentSource);
+signals:
+    void ready();
+    void failed();
+    void rendered(const QImage &image);
 
+private:
+    class Worker;
+    struct Request
+    {
+        QSize pixels;
+        Uniforms uniforms;
+    };
+
+    explicit HeroRenderer(const QString &shaderPath);
+    void send(const Request &request);
+    void onSetUp(bool openGl, bool compiled);
+    void onRendered(const QImage &image);
+
+    QString m_shaderPath;
+    QThread m_thread;
     std::unique_ptr<QOffscreenSurface> m_surface;
-    std::unique_ptr<QOpenGLContext> m_context;
-    std::unique_ptr<QOpenGLShaderProgram> m_program;
-    std::unique_ptr<QOpenGLFramebufferObject> m_framebuffer;
-    std::array<int, 6> m_uniformLocations {};
+    Worker *m_worker = nullptr;
+    State m_state = State::starting;
+    bool m_busy = false;
+    std::optional<Request> m_waiting;
 };
 
 } // namespace pictarra::app

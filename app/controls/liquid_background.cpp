@@ -71,6 +71,11 @@ LiquidBackground::~LiquidBackground()
     m_renderer.reset();
 }
 
+bool LiquidBackground::hasShader() const
+{
+    return m_renderer && m_renderer->state() == HeroRenderer::State::ready;
+}
+
 void LiquidBackground::setChild(QWidget *child)
 {
     if (child == m_child)
@@ -103,7 +108,7 @@ QSize LiquidBackground::targetSize() const
 void LiquidBackground::evaluateTicker()
 {
     const bool disabled = motionPreference().animationsDisabled();
-    const bool shouldRun = m_renderer && !disabled && m_animationsEnabled && isVisible();
+    const bool shouldRun = hasShader() && !disabled && m_animationsEnabled && isVisible();
     if (shouldRun && !m_timer) {
         m_running.start();
         m_timer = new QTimer(this);
@@ -136,6 +141,7 @@ void LiquidBackground::tick()
     const qint64 elapsedUs =
         m_elapsedBeforeUs + (m_running.isValid() ? m_running.nsecsElapsed() / 1000 : 0);
     m_time = double(elapsedUs) / 1'000'000.0;
+    emit ticked();
     renderFrame();
 }
 
@@ -146,37 +152,66 @@ void LiquidBackground::renderFrame()
         m_frame = QImage();
         return;
     }
-    if (m_renderer) {
+    if (hasShader()) {
         const QSize target = targetSize();
         const qreal sx = target.width() / qreal(qMax(1, width()));
         const qreal sy = target.height() / qreal(qMax(1, height()));
         const QPointF pointer = m_smoothed.value_or(QPointF(width() / 2.0, height() / 2.0));
-        const HeroRenderer::Uniforms uniforms { float(target.width()),
-                                                float(target.height()),
-                                                float(m_time),
-                                                float(pointer.x() * sx),
-                                                float(target.height() - pointer.y() * sy),
-                                                m_renderedLight ? 1.f : 0.f };
-        m_frame = m_renderer->render(target, uniforms);
-        // Opaque pixels in the painter's native format scale fastest.
-        if (!m_frame.isNull() && m_frame.format() != QImage::Format_RGB32)
-            m_frame.convertTo(QImage::Format_RGB32);
+        m_renderer->request(target,
+                            { float(target.width()), float(target.height()), float(m_time),
+                              float(pointer.x() * sx), float(target.height() - pointer.y() * sy),
+                              m_renderedLight ? 1.f : 0.f });
+        return;
     }
-    if (m_frame.isNull()) {
-        // The gradient, at the same reduced size, is what glass panels blur.
-        m_frame = QImage(targetSize(), QImage::Format_RGB32);
-        QPainter p(&m_frame);
-        paintHeroGradient(p, QRectF(m_frame.rect()), m_renderedLight);
-    }
+    // The gradient, at the same reduced size, is what glass panels blur.
+    QImage gradient(targetSize(), QImage::Format_RGB32);
+    QPainter p(&gradient);
+    paintHeroGradient(p, QRectF(gradient.rect()), m_renderedLight);
+    p.end();
+    showFrame(gradient);
+}
+
+void LiquidBackground::showFrame(const QImage &frame)
+{
+    if (!isVisible())
+        return;
+    m_frame = frame;
     m_frameVersion = nextFrameVersion();
     update();
     emit frameChanged();
 }
 
+void LiquidBackground::startRenderer()
+{
+    if (m_renderer || !isVisible())
+        return;
+    m_renderer = HeroRenderer::start(m_shaderPath);
+    if (!m_renderer)
+        return;
+    connect(m_renderer.get(), &HeroRenderer::rendered, this, &LiquidBackground::showFrame);
+    connect(m_renderer.get(), &HeroRenderer::ready, this, [this] {
+        renderFrame();
+        evaluateTicker();
+    });
+    connect(m_renderer.get(), &HeroRenderer::failed, this, [this] {
+        // Not from inside the renderer's own signal: it ends its thread on the way out.
+        QTimer::singleShot(0, this, [this] {
+            if (m_renderer && m_renderer->state() == HeroRenderer::State::failed)
+                m_renderer.reset();
+        });
+    });
+}
+
 BackdropSource::Picture LiquidBackground::backdropPicture()
 {
-    if (m_frame.isNull() && isVisible())
-        renderFrame();
+    if (m_frame.isNull() && isVisible()) {
+        QImage gradient(targetSize(), QImage::Format_RGB32);
+        QPainter p(&gradient);
+        paintHeroGradient(p, QRectF(gradient.rect()), lightTheme());
+        p.end();
+        m_frame = gradient;
+        m_frameVersion = nextFrameVersion();
+    }
     if (m_frame.isNull())
         return {};
     return { m_frame, QPointF(0, 0), m_frame.width() / qreal(qMax(1, width())), m_frameVersion };
@@ -185,7 +220,7 @@ BackdropSource::Picture LiquidBackground::backdropPicture()
 void LiquidBackground::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    if (!m_renderer || m_frame.isNull()) {
+    if (!hasShader() || m_frame.isNull()) {
         // Drawn at full resolution: the gradient has hard-to-hide banding when scaled up.
         paintHeroGradient(p, QRectF(rect()), lightTheme());
     } else {
@@ -206,17 +241,11 @@ void LiquidBackground::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     renderFrame();
-    // Setting OpenGL up can take a moment the first time in a process (the driver loads); the
-    // window shows the gradient first and the shader's picture once it is ready.
+    // The window shows the gradient first and the shader's picture once OpenGL is ready; the
+    // first set-up in a process loads the driver, so it waits until the window has painted.
     QTimer::singleShot(0, this, [self = QPointer(this)] {
-        if (!self || !self->isVisible())
-            return;
-        if (!self->m_renderer) {
-            self->m_renderer = HeroRenderer::acquire(self->m_shaderPath);
-            if (self->m_renderer)
-                self->renderFrame();
-        }
-        self->evaluateTicker();
+        if (self)
+            self->startRenderer();
     });
 }
 
@@ -224,8 +253,7 @@ void LiquidBackground::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     evaluateTicker();
-    // Nothing of the picture is kept while hidden; the OpenGL context goes with the last
-    // shown background.
+    // Nothing of the picture is kept while hidden, and no OpenGL context.
     m_frame = QImage();
     m_renderer.reset();
 }

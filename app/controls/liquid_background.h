@@ -48,8 +48,9 @@ public:
     void setAnimationsEnabled(bool enabled);
     bool animationsEnabled() const { return m_animationsEnabled; }
 
-    // The state the picture is drawn from.
-    bool hasShader() const { return m_renderer != nullptr; }
+    // The state the picture is drawn from. The shader's pictures arrive a moment after they are
+    // asked for (OpenGL draws on a thread of its own); until the first one, the gradient shows.
+    bool hasShader() const;
     bool isTicking() const { return m_timer != nullptr; }
     double timeValue() const { return m_time; }
     std::optional<QPointF> smoothedPointer() const { return m_smoothed; }
@@ -58,8 +59,10 @@ public:
     Picture backdropPicture() override;
 
 signals:
-    // A new picture was drawn (a tick, a resize, a theme change).
+    // A new picture is shown (after a tick, a resize, a theme change).
     void frameChanged();
+    // A tick ran: the time and the smoothed pointer moved.
+    void ticked();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -73,13 +76,15 @@ private:
     void evaluateTicker();
     void tick();
     void renderFrame();
+    void showFrame(const QImage &frame);
+    void startRenderer();
     void followPointer(bool follow);
     bool lightTheme() const;
     QSize targetSize() const;
 
     QString m_shaderPath;
     QWidget *m_child = nullptr;
-    std::shared_ptr<HeroRenderer> m_renderer;
+    std::unique_ptr<HeroRenderer> m_renderer;
     QTimer *m_timer = nullptr;
     // A stopwatch that keeps its elapsed time across stops, as the animation resumes.
     QElapsedTimer m_running;

@@ -108,7 +108,9 @@ TEST(DesktopAnimations, FollowsThePortalsSettingAndItsChanges)
     EXPECT_TRUE(app::motionPreference().animationsDisabled());
 
     int changes = 0;
-    QObject::connect(&app::motionPreference(), &app::MotionPreference::changed, [&] { ++changes; });
+    QObject scope; // ends the connection with this test
+    QObject::connect(&app::motionPreference(), &app::MotionPreference::changed, &scope,
+                     [&] { ++changes; });
     portal.change(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return changes == 1; }, 5000));
     EXPECT_TRUE(appearance.animationsEnabled());

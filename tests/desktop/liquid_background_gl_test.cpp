@@ -61,8 +61,9 @@ protected:
         app::appBrightness().setValue(Brightness::light);
     }
 
-    // Shows a background and waits until OpenGL is set up.
-    std::unique_ptr<LiquidBackground> shown(QString shaderPath = {})
+    // Shows a background and waits until OpenGL is set up and its first picture is shown (or,
+    // for a shader that cannot work, until the set-up has had time to fail).
+    std::unique_ptr<LiquidBackground> shown(QString shaderPath = {}, bool expectShader = true)
     {
         auto background = shaderPath.isEmpty()
             ? std::make_unique<LiquidBackground>()
@@ -73,7 +74,16 @@ protected:
         background->move(0, 0);
         background->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(background.get()));
-        QTest::qWait(50); // the deferred OpenGL set-up
+        if (!expectShader) {
+            QTest::qWait(300);
+            return background;
+        }
+        int frames = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(background.get(), &LiquidBackground::frameChanged, [&] { ++frames; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return background->hasShader() && frames > 0; }, 5000))
+            << "no OpenGL on the test desktop?";
+        QObject::disconnect(counting);
         return background;
     }
 };
@@ -98,12 +108,17 @@ TEST_F(LiquidBackgroundGl, ReducedMotionShowsTheStillFrameAndNoTimer)
 {
     auto background = shown();
     ASSERT_TRUE(background->isTicking());
+    int frames = 0;
+    QObject::connect(background.get(), &LiquidBackground::frameChanged, [&] { ++frames; });
     app::motionPreference().setAnimationsDisabled(true);
     EXPECT_FALSE(background->isTicking());
     EXPECT_EQ(background->timeValue(), LiquidBackground::kStillTime);
+    QTest::qWait(100); // the still frame arrives from the drawing thread
+    frames = 0;
     const QImage first = shot(background.get());
     QTest::qWait(200);
     EXPECT_EQ(shot(background.get()), first) << "nothing moves";
+    EXPECT_EQ(frames, 0);
 
     // The same still frame when the setting is on from the start.
     auto still = shown();
@@ -135,9 +150,8 @@ TEST_F(LiquidBackgroundGl, StopsWhenHiddenOrTurnedOffAndLetsGoOfOpenGl)
     EXPECT_FALSE(background->isTicking());
     EXPECT_FALSE(background->hasShader()) << "no OpenGL context while hidden";
     background->show();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return background->isTicking(); }, 5000));
     EXPECT_TRUE(background->hasShader());
-    EXPECT_TRUE(background->isTicking());
     QTest::qWait(100);
     EXPECT_GT(background->timeValue(), paused) << "the animation resumes where it stopped";
 }
@@ -154,7 +168,7 @@ TEST_F(LiquidBackgroundGl, MissingOrBrokenShaderShowsTheGradient)
     }
     for (const QString &path : { dir.filePath(QStringLiteral("missing.frag")), broken }) {
         SCOPED_TRACE(path.toStdString());
-        auto background = shown(path);
+        auto background = shown(path, false);
         EXPECT_FALSE(background->hasShader());
         EXPECT_FALSE(background->isTicking());
         EXPECT_LE(largestDifference(shot(background.get()), gradientOf(background->size(), true)),
@@ -165,7 +179,7 @@ TEST_F(LiquidBackgroundGl, MissingOrBrokenShaderShowsTheGradient)
 TEST_F(LiquidBackgroundGl, OpenGlCanBeTurnedOffFromTheEnvironment)
 {
     qputenv("PICTARRA_NO_OPENGL", "1");
-    auto background = shown();
+    auto background = shown({}, false);
     EXPECT_FALSE(background->hasShader());
     EXPECT_FALSE(background->isTicking());
     qunsetenv("PICTARRA_NO_OPENGL");
@@ -189,7 +203,8 @@ TEST_F(LiquidBackgroundGl, ThemeSwitchRedrawsWithTheNewFlagAtOnce)
     };
     EXPECT_GT(brightness(), 170);
     app::appBrightness().setValue(Brightness::dark);
-    EXPECT_EQ(frames, 1) << "redrawn right away, without a tick";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames == 1; }, 1000))
+        << "redrawn right away, without waiting for a tick";
     EXPECT_LT(brightness(), 80);
 }
 
@@ -198,14 +213,14 @@ TEST_F(LiquidBackgroundGl, SmoothsThePointerATenthOfTheWayPerTick)
     auto background = shown();
     ASSERT_TRUE(background->isTicking());
     // Pointer outside: the target is the centre.
-    QTest::qWait(80);
+    QTest::qWait(100);
     ASSERT_TRUE(background->smoothedPointer());
     EXPECT_EQ(*background->smoothedPointer(), QPointF(120, 100));
 
     QPointF previous;
     QPointF next;
     int ticks = 0;
-    QObject::connect(background.get(), &LiquidBackground::frameChanged, [&] {
+    QObject::connect(background.get(), &LiquidBackground::ticked, [&] {
         if (ticks++ == 0)
             next = *background->smoothedPointer();
     });

@@ -228,6 +228,12 @@ void LiquidBackground::paintEvent(QPaintEvent *)
         p.drawImage(QRectF(rect()), m_frame);
     }
     paintOverhangs(p, this);
+    // The shader's picture replaces the gradient once OpenGL is ready. Setting it up starts
+    // after the window has painted: the first set-up in a process loads the driver.
+    if (!m_renderer && !m_rendererAsked && isVisible()) {
+        m_rendererAsked = true;
+        QTimer::singleShot(0, this, [this] { startRenderer(); });
+    }
 }
 
 void LiquidBackground::resizeEvent(QResizeEvent *event)
@@ -241,12 +247,6 @@ void LiquidBackground::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     renderFrame();
-    // The window shows the gradient first and the shader's picture once OpenGL is ready; the
-    // first set-up in a process loads the driver, so it waits until the window has painted.
-    QTimer::singleShot(0, this, [self = QPointer(this)] {
-        if (self)
-            self->startRenderer();
-    });
 }
 
 void LiquidBackground::hideEvent(QHideEvent *event)
@@ -256,6 +256,7 @@ void LiquidBackground::hideEvent(QHideEvent *event)
     // Nothing of the picture is kept while hidden, and no OpenGL context.
     m_frame = QImage();
     m_renderer.reset();
+    m_rendererAsked = false;
 }
 
 void LiquidBackground::changeEvent(QEvent *event)

@@ -94,6 +94,7 @@ private:
     std::optional<QPointF> m_smoothed;
     bool m_animationsEnabled = true;
     bool m_renderedLight = true;
+    bool m_rendererAsked = false;
     QPointer<QWindow> m_pointerWindow;
     // The current picture, at the reduced resolution.
     QImage m_frame;

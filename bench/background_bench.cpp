@@ -197,11 +197,16 @@ int main(int argc, char **argv)
         beat.start();
         window->show();
         lastBeat = clock.elapsed();
-        while (!window->hasShader() && clock.elapsed() < 5000)
+        const bool openGl = !qEnvironmentVariableIsSet("PICTARRA_NO_OPENGL");
+        while (openGl && !window->hasShader() && clock.elapsed() < 5000)
             runFor(5);
-        std::printf("%s: shader picture %lld ms after show, event loop held up for at most %lld "
-                    "ms\n",
-                    what, clock.elapsed(), longestStall);
+        if (!openGl)
+            runFor(1000);
+        if (window->hasShader())
+            std::printf("%s: shader picture %lld ms after show", what, clock.elapsed());
+        else
+            std::printf("%s: gradient only", what);
+        std::printf(", event loop held up for at most %lld ms\n", longestStall);
     };
     showAndTime("first show");
     runFor(2000); // the first frames are not part of the steady state

@@ -6,6 +6,7 @@
 #include "app/services/settings_service.h"
 #include "app/services/tray_service.h"
 #include "app/theme/app_theme.h"
+#include "app/theme/motion_preference.h"
 #include "app/theme/theme_mode.h"
 #include "plugins/assets/asset_path.h"
 
@@ -28,6 +29,7 @@ FramewellApp::FramewellApp(plugins::Platform platform, engine::BinaryMessenger *
     layout->setContentsMargins(0, 0, 0, 0);
     connect(&themeMode(), &ThemeModeHolder::changed, this, [this] { applyTheme(); });
     applyTheme();
+    followDesktopAnimations(*platform.appearance);
     m_home = new FramewellHomeState(
         {
             .platform = platform,

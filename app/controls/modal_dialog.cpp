@@ -1,5 +1,7 @@
 #include "app/controls/modal_dialog.h"
 
+#include "app/theme/vesper_theme.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -79,10 +81,7 @@ ModalDialog::ModalDialog(const QString &title, QWidget *host)
     layout->setSpacing(14);
     m_title = new QLabel(title, this);
     m_title->setObjectName(QStringLiteral("dialogTitle"));
-    QFont font = m_title->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.25);
-    m_title->setFont(font);
+    m_title->setFont(dialogTitleFont());
     layout->addWidget(m_title);
 }
 

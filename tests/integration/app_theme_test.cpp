@@ -68,8 +68,8 @@ TEST_F(AppTheme, DialogsAndMenusFollowTheThemeAtOnce)
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->isWindow());
     QMenu menu; // a pop-up of its own, like the tray's menu
-    const QPalette dark = app::darkPalette();
-    const QPalette light = app::lightPalette();
+    const QPalette dark = app::buildAppTheme(app::Brightness::dark).palette;
+    const QPalette light = app::buildAppTheme(app::Brightness::light).palette;
     ASSERT_NE(dark.color(QPalette::Window), light.color(QPalette::Window));
 
     for (const auto mode : { app::ThemeMode::dark, app::ThemeMode::light, app::ThemeMode::dark }) {

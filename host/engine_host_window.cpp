@@ -4,6 +4,8 @@
 #include "engine/engine.h"
 #include "engine/method_channel.h"
 #include "host/plugin_registrant.h"
+#include "host/recorder/qt_recorder_window.h"
+#include "host/recorder/recorder_handler.h"
 #include "plugins/appearance/appearance.h"
 #include "plugins/window_manager/window_manager.h"
 
@@ -46,11 +48,15 @@ bool EngineHostWindow::OnWindowCreated()
     AdoptContent(root.release());
     instanceChannel =
         std::make_unique<engine::MethodChannel>(engine->messenger(), "pictarra/instance");
+    recorderHandler = std::make_unique<recorder::RecorderHandler>(
+        engine->messenger(), std::make_unique<recorder::QtRecorderWindow>(this));
     return true;
 }
 
 void EngineHostWindow::OnWindowDestroying()
 {
+    // Finishes a running recording while the messenger its channel lives on still exists.
+    recorderHandler.reset();
     if (auto *appearance =
             engine ? engine->find<plugins::Appearance>("screen_retriever") : nullptr) {
         appearance->removeChangeHandler(appearanceHandler);

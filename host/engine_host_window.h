@@ -12,6 +12,10 @@ class Engine;
 class MethodChannel;
 } // namespace pictarra::engine
 
+namespace pictarra::recorder {
+class RecorderHandler;
+} // namespace pictarra::recorder
+
 namespace pictarra::host {
 
 // The host window as the engine's home: creates the engine, registers the plugins, runs the
@@ -30,6 +34,7 @@ public:
 
     // Null before Launch and after the window is torn down.
     engine::Engine *GetEngine() const { return engine.get(); }
+    recorder::RecorderHandler *GetRecorderHandler() const { return recorderHandler.get(); }
 
     // Sends "activate" to the application without waiting for an answer; ignored while there is
     // no instance channel yet.
@@ -50,6 +55,7 @@ private:
     int appearanceHandler = 0;
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<engine::MethodChannel> instanceChannel;
+    std::unique_ptr<recorder::RecorderHandler> recorderHandler;
 };
 
 } // namespace pictarra::host

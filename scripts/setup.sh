@@ -23,11 +23,13 @@ packages=(
     python3 python3-fonttools python3-brotli
     # PNG output (zlib); libpng reads it back in the tests; openssl makes a test certificate
     zlib1g-dev libpng-dev openssl
+    # screen recorder: FFmpeg (x264, x265, AAC, MP4) and PulseAudio
+    libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libpulse-dev
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # test desktop
     xvfb x11-xserver-utils x11-utils x11-apps xdotool xclip imagemagick openbox trayer
-    dbus dbus-bin dbus-x11 xterm procps fonts-dejavu-core
+    dbus dbus-bin dbus-x11 xterm procps fonts-dejavu-core pulseaudio pulseaudio-utils
 )
 # fonts come from npm; use the machine's Node.js when it has one
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -2,12 +2,15 @@
 # Starts a throw-away X desktop (Xvfb, private D-Bus session bus, openbox, a system tray host),
 # runs one command inside it and tears everything down again.
 #
-#   scripts/test-desktop.sh [--size WxHxD] [--monitors N] [--scale F] [--no-tray] [--] command args...
+#   scripts/test-desktop.sh [--size WxHxD] [--monitors N] [--scale F] [--no-tray] [--pulseaudio]
+#                           [--] command args...
 #
-# --size      screen size and depth (default 1920x1080x24)
-# --monitors  split the screen into N equal RandR monitors side by side (default: one)
-# --scale     QT_SCALE_FACTOR for the command (the desktop's own programs stay unscaled)
-# --no-tray   no system tray host; the command gets TEST_DESKTOP_TRAY=none and may start its own
+# --size       screen size and depth (default 1920x1080x24)
+# --monitors   split the screen into N equal RandR monitors side by side (default: one)
+# --scale      QT_SCALE_FACTOR for the command (the desktop's own programs stay unscaled)
+# --no-tray    no system tray host; the command gets TEST_DESKTOP_TRAY=none and may start its own
+# --pulseaudio a private PulseAudio server: the default sink "sys_out" (a null sink) with a
+#              440 Hz tone playing into it, and a microphone "mic" that hears an 880 Hz tone
 #
 # The command gets DISPLAY, DBUS_SESSION_BUS_ADDRESS and a private HOME, XDG_CONFIG_HOME,
 # XDG_RUNTIME_DIR (all under a temporary folder), so it never touches the real user's files.
@@ -18,19 +21,21 @@ size=1920x1080x24
 monitors=1
 scale=
 tray=1
+pulseaudio=
 while [ $# -gt 0 ]; do
     case "$1" in
         --size) size="${2:?--size needs WxHxD}"; shift 2 ;;
         --monitors) monitors="${2:?--monitors needs a number}"; shift 2 ;;
         --scale) scale="${2:?--scale needs a factor}"; shift 2 ;;
         --no-tray) tray=0; shift ;;
+        --pulseaudio) pulseaudio=1; shift ;;
         --) shift; break ;;
         -*) echo "test-desktop: unknown option $1" >&2; exit 2 ;;
         *) break ;;
     esac
 done
 if [ $# -eq 0 ]; then
-    echo "usage: $0 [--size WxHxD] [--monitors N] [--scale F] [--no-tray] [--] command args..." >&2
+    echo "usage: $0 [--size WxHxD] [--monitors N] [--scale F] [--no-tray] [--pulseaudio] [--] command args..." >&2
     exit 2
 fi
 if ! [[ "$size" =~ ^([0-9]+)x([0-9]+)(x([0-9]+))?$ ]]; then
@@ -185,6 +190,25 @@ if [ "$tray" -eq 1 ]; then
     wait_for 20 tray_ready || { cat "$tmp/trayer.log" >&2; fail "trayer did not start"; }
 else
     export TEST_DESKTOP_TRAY=none
+fi
+
+# --- sound server ---------------------------------------------------------------------------
+# Runs without D-Bus and without a real sound card; the program finds it through
+# $XDG_RUNTIME_DIR/pulse/native. Nothing is spawned on demand.
+if [ -n "$pulseaudio" ]; then
+    export PULSE_RUNTIME_PATH="$tmp/runtime/pulse"
+    "${orphan_guard[@]}" pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n \
+        --use-pid-file=no --log-target=stderr \
+        --load=module-native-protocol-unix \
+        --load="module-null-sink sink_name=sys_out sink_properties=device.description=System-Output" \
+        --load="module-sine sink=sys_out frequency=440" \
+        --load="module-sine-source source_name=mic frequency=880" \
+        >"$tmp/pulseaudio.log" 2>&1 &
+    started+=($!)
+    pulse_ready() { pactl info && pactl list short sources | grep -q '^[0-9]*[[:space:]]mic[[:space:]]'; }
+    wait_for 20 pulse_ready || { cat "$tmp/pulseaudio.log" >&2; fail "pulseaudio did not start"; }
+    pactl set-default-sink sys_out >/dev/null && pactl set-default-source mic >/dev/null \
+        || fail "pactl could not set the default devices"
 fi
 
 # --- the command ----------------------------------------------------------------------------

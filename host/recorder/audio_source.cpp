@@ -1,0 +1,202 @@
+#include "host/recorder/audio_source.h"
+
+namespace pictarra::recorder {
+
+namespace {
+
+constexpr int kAnswerMilliseconds = 3000;
+
+struct SourceDetails
+{
+    std::string name;
+    pa_sample_spec spec {};
+    pa_channel_map map {};
+    bool isMonitor = false;
+};
+
+struct SourceQuery
+{
+    pa_threaded_mainloop *loop;
+    std::optional<SourceDetails> details;
+};
+
+void OnSourceInfo(pa_context *, const pa_source_info *info, int eol, void *data)
+{
+    auto *query = static_cast<SourceQuery *>(data);
+    if (!eol && info && !query->details) {
+        query->details = SourceDetails { info->name, info->sample_spec, info->channel_map,
+                                         info->monitor_of_sink != PA_INVALID_INDEX };
+    }
+    pa_threaded_mainloop_signal(query->loop, 0);
+}
+
+struct SinkQuery
+{
+    pa_threaded_mainloop *loop;
+    std::optional<std::string> monitor;
+};
+
+void OnSinkInfo(pa_context *, const pa_sink_info *info, int eol, void *data)
+{
+    auto *query = static_cast<SinkQuery *>(data);
+    if (!eol && info && info->monitor_source_name && !query->monitor) {
+        query->monitor = info->monitor_source_name;
+    }
+    pa_threaded_mainloop_signal(query->loop, 0);
+}
+
+void OnStreamState(pa_stream *, void *loop)
+{
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0);
+}
+
+} // namespace
+
+std::optional<SourceFormat> ToSourceFormat(const pa_sample_spec &spec)
+{
+    SourceFormat format;
+    format.channels = spec.channels;
+    format.sampleRate = double(spec.rate);
+    switch (spec.format) {
+    case PA_SAMPLE_FLOAT32LE:
+        format.isFloat = true;
+        format.bitsPerSample = 32;
+        break;
+    case PA_SAMPLE_S16LE:
+        format.bitsPerSample = 16;
+        break;
+    case PA_SAMPLE_S24LE:
+        format.bitsPerSample = 24;
+        break;
+    case PA_SAMPLE_S32LE:
+        format.bitsPerSample = 32;
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (!IsUsableFormat(format)) {
+        return std::nullopt;
+    }
+    return format;
+}
+
+AudioSource::AudioSource(std::shared_ptr<PulseConnection> pulse)
+    : connection(std::move(pulse))
+{ }
+
+AudioSource::~AudioSource()
+{
+    if (stream) {
+        PulseConnection::Lock lock(*connection);
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+    }
+}
+
+bool AudioSource::Open(bool loopback, const std::string &device)
+{
+    if (!connection) {
+        return false;
+    }
+    pa_context *context = connection->Context();
+    pa_threaded_mainloop *loop = connection->Loop();
+    PulseConnection::Lock lock(*connection);
+    const auto defaults = connection->ServerDefaults();
+    if (!defaults) {
+        return false;
+    }
+
+    std::string sourceName;
+    if (loopback) {
+        const std::string sink = device.empty() ? defaults->sink : device;
+        SinkQuery query { loop, std::nullopt };
+        if (sink.empty() ||
+            !connection->Finish(
+                pa_context_get_sink_info_by_name(context, sink.c_str(), &OnSinkInfo, &query)) ||
+            !query.monitor) {
+            return false;
+        }
+        sourceName = *query.monitor;
+    } else {
+        sourceName = device.empty() ? defaults->source : device;
+    }
+    if (sourceName.empty()) {
+        return false;
+    }
+    SourceQuery query { loop, std::nullopt };
+    if (!connection->Finish(pa_context_get_source_info_by_name(context, sourceName.c_str(),
+                                                               &OnSourceInfo, &query)) ||
+        !query.details) {
+        return false;
+    }
+    // Without a microphone the server's default source is often a sink's monitor: recording it
+    // would only record the computer's sound a second time.
+    if (!loopback && device.empty() && query.details->isMonitor) {
+        return false;
+    }
+    const auto sourceFormat = ToSourceFormat(query.details->spec);
+    if (!sourceFormat) {
+        return false;
+    }
+    format = *sourceFormat;
+
+    stream =
+        pa_stream_new(context, "Pictarra recording", &query.details->spec, &query.details->map);
+    if (!stream) {
+        return false;
+    }
+    pa_stream_set_state_callback(stream, &OnStreamState, loop);
+    // One second of buffer on the server's side, delivered in pieces of about 10 ms.
+    const uint32_t bytesPerSecond = uint32_t(pa_bytes_per_second(&query.details->spec));
+    pa_buffer_attr attributes;
+    attributes.maxlength = bytesPerSecond;
+    attributes.fragsize = uint32_t(pa_usec_to_bytes(10'000, &query.details->spec));
+    attributes.tlength = attributes.prebuf = attributes.minreq = uint32_t(-1);
+    if (pa_stream_connect_record(stream, sourceName.c_str(), &attributes,
+                                 PA_STREAM_ADJUST_LATENCY) < 0) {
+        return false;
+    }
+    PulseConnection::Deadline deadline(*connection, kAnswerMilliseconds);
+    for (;;) {
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_READY) {
+            break;
+        }
+        if (!PA_STREAM_IS_GOOD(state) || !deadline.Wait()) {
+            return false;
+        }
+    }
+    resampler = std::make_unique<Resampler>(format);
+    return true;
+}
+
+void AudioSource::Drain()
+{
+    {
+        PulseConnection::Lock lock(*connection);
+        const size_t frameSize = size_t(format.channels) * size_t(format.bitsPerSample / 8);
+        for (;;) {
+            const size_t readable = pa_stream_readable_size(stream);
+            if (readable == size_t(-1) || readable == 0) {
+                break;
+            }
+            const void *data = nullptr;
+            size_t bytes = 0;
+            if (pa_stream_peek(stream, &data, &bytes) < 0) {
+                // What could not be read stays with the server for the next pass.
+                return;
+            }
+            if (bytes == 0) {
+                break;
+            }
+            // A hole in the stream (no data but a length) is silence.
+            resampler->Append(static_cast<const uint8_t *>(data), bytes / frameSize,
+                              data == nullptr);
+            pa_stream_drop(stream);
+        }
+    }
+    resampler->Resample();
+}
+
+} // namespace pictarra::recorder

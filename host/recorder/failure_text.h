@@ -1,0 +1,43 @@
+#pragma once
+
+// The recorder reports a failure as a text for the user; the empty text means success.
+
+#include <cstdint>
+#include <string>
+
+namespace pictarra::recorder {
+
+// "<step> failed (0x<code as 8 upper-case hex digits>)". Library error codes are negative numbers
+// (FFmpeg's AVERROR, PulseAudio's -PA_ERR_*) and appear as their 32-bit two's complement.
+std::string StepFailed(const char *step, int64_t code);
+
+// "Your graphics card has no <codec> encoder for <w>x<h> (0x<code>)".
+std::string NoEncoder(const char *codecName, uint32_t width, uint32_t height, int64_t code);
+
+// "The area to record (<l>,<t>)-(<r>,<b>) is off screen".
+std::string OffScreen(int32_t left, int32_t top, int32_t right, int32_t bottom);
+
+namespace texts {
+inline constexpr const char *alreadyRecording = "Already recording";
+inline constexpr const char *noMonitor = "Couldn't find the monitor to record";
+inline constexpr const char *tooSmall = "The area to record is too small";
+inline constexpr const char *h264Above4K =
+    "H.264 can't encode above 4K. Choose H.265 (HEVC) or Auto for this resolution.";
+inline constexpr const char *above8K = "The video would be larger than 8K";
+inline constexpr const char *noVideoFrames = "No video frames were captured";
+} // namespace texts
+
+// Step names of the set-up and of finishing.
+namespace steps {
+inline constexpr const char *frameBuffers = "Creating frame buffers";
+inline constexpr const char *scaling = "Setting up scaling";
+inline constexpr const char *videoFile = "Creating the video file";
+inline constexpr const char *connectFrames = "Connecting frames to the encoder";
+inline constexpr const char *aacEncoder = "Setting up the AAC encoder";
+inline constexpr const char *connectAudio = "Connecting audio to the encoder";
+inline constexpr const char *startEncoder = "Starting the encoder";
+inline constexpr const char *startCapture = "Starting screen capture";
+inline constexpr const char *finishVideo = "Finishing the video";
+} // namespace steps
+
+} // namespace pictarra::recorder

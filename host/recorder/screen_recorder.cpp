@@ -1,0 +1,340 @@
+#include "host/recorder/screen_recorder.h"
+
+#include "host/recorder/area_grabber.h"
+#include "host/recorder/audio_source.h"
+#include "host/recorder/clock.h"
+#include "host/recorder/failure_text.h"
+#include "host/recorder/media_file.h"
+#include "host/recorder/monitor_layout.h"
+#include "host/recorder/pulse_connection.h"
+#include "host/recorder/thread_priority.h"
+#include "host/recorder/xcb_handles.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <system_error>
+
+namespace pictarra::recorder {
+
+ScreenRecorder::ScreenRecorder()
+{
+    // The encoders report their settings on every start; only real errors may reach stderr.
+    av_log_set_level(AV_LOG_ERROR);
+}
+
+ScreenRecorder::~ScreenRecorder()
+{
+    Stop();
+    Teardown();
+}
+
+std::string ScreenRecorder::Start(const RecordingRequest &request, StartInfo &info)
+{
+    if (recording) {
+        return texts::alreadyRecording;
+    }
+    std::string failure = SetUp(request);
+    if (!failure.empty()) {
+        Teardown();
+        return failure;
+    }
+    info.width = plan.width;
+    info.height = plan.height;
+    info.codecName = plan.codecName;
+    return {};
+}
+
+std::string ScreenRecorder::SetUp(const RecordingRequest &request)
+{
+    // Where to record.
+    {
+        xcb_screen_t *screen = nullptr;
+        const XcbConnectionPtr display = ConnectToDisplay(&screen);
+        const auto layout =
+            display ? QueryMonitorLayout(display.get(), screen->root) : std::nullopt;
+        const auto monitor =
+            layout ? ChooseMonitor(layout->monitors, layout->pointer, request) : std::nullopt;
+        if (!monitor) {
+            return texts::noMonitor;
+        }
+        auto planned = PlanRecording(request, monitor->rect);
+        if (auto *failure = std::get_if<std::string>(&planned)) {
+            return *failure;
+        }
+        plan = std::get<RecordingPlan>(planned);
+        cursor = request.cursor;
+    }
+
+    // Frame buffers, allocated once for the whole recording.
+    for (int i = 0; i < plan.bufferCount; ++i) {
+        frames[size_t(i)].reset(av_frame_alloc());
+        if (!frames[size_t(i)]) {
+            return StepFailed(steps::frameBuffers, AVERROR(ENOMEM));
+        }
+        AVFrame *frame = frames[size_t(i)].get();
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = int(plan.width);
+        frame->height = int(plan.height);
+        frame->color_range = AVCOL_RANGE_MPEG;
+        frame->colorspace = AVCOL_SPC_BT709;
+        frame->color_primaries = AVCOL_PRI_BT709;
+        frame->color_trc = AVCOL_TRC_BT709;
+        if (const int result = av_frame_get_buffer(frame, 0); result < 0) {
+            return StepFailed(steps::frameBuffers, result);
+        }
+        bufferBusy[size_t(i)] = 0;
+    }
+    if (const int result = converter.Open(int(plan.captureWidth), int(plan.captureHeight),
+                                          int(plan.width), int(plan.height));
+        result < 0) {
+        return StepFailed(steps::scaling, result);
+    }
+
+    // Audio sources that do not open are left out without a word.
+    if (request.systemAudio || request.microphone) {
+        pulse = PulseConnection::Connect();
+    }
+    if (pulse) {
+        const auto open = [this](bool loopback, const std::string &device) {
+            auto source = std::make_unique<AudioSource>(pulse);
+            if (source->Open(loopback, device)) {
+                audioSources.push_back(std::move(source));
+            }
+        };
+        if (request.systemAudio) {
+            open(true, request.systemAudioDevice);
+        }
+        if (request.microphone) {
+            open(false, request.microphoneDevice);
+        }
+    }
+
+    file = std::make_unique<MediaFile>();
+    if (const int result = file->Create(request.path); result < 0) {
+        return StepFailed(steps::videoFile, result);
+    }
+    VideoEncoderSettings settings;
+    settings.hevc = plan.hevc;
+    settings.width = plan.width;
+    settings.height = plan.height;
+    settings.fps = plan.fps;
+    settings.bitrate = plan.bitrate;
+    settings.rateControl = plan.rateControl;
+    settings.quality = plan.quality;
+    settings.gopSize = plan.gopSize;
+    {
+        // The encoder's worker threads are born here and keep the raised priority.
+        ScopedThreadPriority boost;
+        if (const int result = video.Open(settings); result < 0) {
+            return NoEncoder(plan.codecName, plan.width, plan.height, result);
+        }
+    }
+    if (const int result = file->AddStream(video.Context()); result < 0) {
+        return StepFailed(steps::connectFrames, result);
+    }
+    if (!audioSources.empty()) {
+        audio = std::make_unique<AudioEncoder>();
+        if (const int result = audio->Open(true); result < 0) {
+            return StepFailed(steps::aacEncoder, result);
+        }
+        if (const int result = file->AddStream(audio->Context()); result < 0) {
+            return StepFailed(steps::connectAudio, result);
+        }
+    }
+    if (const int result = file->Begin(); result < 0) {
+        return StepFailed(steps::startEncoder, result);
+    }
+
+    grabber = std::make_unique<AreaGrabber>();
+    if (const int result = grabber->Open(plan.CaptureRect(), cursor); result != 0) {
+        return StepFailed(steps::startCapture, result);
+    }
+    if (std::string failure = StartThreads(); !failure.empty()) {
+        return failure;
+    }
+    border.Show(plan.visible, RecordingBorder::recording, RecordingBorder::thickness);
+    return {};
+}
+
+std::string ScreenRecorder::StartThreads()
+{
+    encoderStopping = false;
+    encoderFlush = false;
+    videoFrames = 0;
+    droppedFrames = 0;
+    audioFrames = 0;
+    lastVideoTime = -1;
+    lastStatistics = {};
+    try {
+        encoderThread = std::thread(&ScreenRecorder::EncodeLoop, this);
+        startTime = Now100ns();
+        recording = true;
+        captureThread = std::thread(&ScreenRecorder::CaptureLoop, this);
+        if (!audioSources.empty()) {
+            audioThread = std::thread(&ScreenRecorder::AudioLoop, this);
+        }
+    } catch (const std::system_error &error) {
+        recording = false;
+        return StepFailed(steps::startCapture, -error.code().value());
+    }
+    return {};
+}
+
+void ScreenRecorder::Pause()
+{
+    if (recording && !paused) {
+        pauseStart = Now100ns();
+        paused = true;
+        border.Recolour(RecordingBorder::paused);
+        wake.notify_all();
+    }
+}
+
+void ScreenRecorder::Resume()
+{
+    if (recording && paused) {
+        pausedTotal += Now100ns() - pauseStart;
+        {
+            std::lock_guard lock(wakeLock);
+            paused = false;
+        }
+        border.Recolour(RecordingBorder::recording);
+        wake.notify_all();
+    }
+}
+
+std::string ScreenRecorder::Stop()
+{
+    if (!recording) {
+        return {};
+    }
+    if (paused) {
+        Resume();
+    }
+    {
+        std::lock_guard lock(wakeLock);
+        recording = false;
+    }
+    wake.notify_all();
+    // The frame being captured, and the audio being mixed, are finished first.
+    if (captureThread.joinable()) {
+        captureThread.join();
+    }
+    if (audioThread.joinable()) {
+        audioThread.join();
+    }
+    std::string text = FinishFile();
+    lastStatistics = { videoFrames, droppedFrames, audioFrames };
+    Teardown();
+    return text;
+}
+
+std::string ScreenRecorder::FinishFile()
+{
+    const bool hasVideo = videoFrames > 0;
+    {
+        std::lock_guard lock(queueLock);
+        encoderStopping = true;
+        encoderFlush = hasVideo;
+    }
+    queueSignal.notify_all();
+    if (encoderThread.joinable()) {
+        encoderThread.join();
+    }
+    if (!hasVideo) {
+        // A file without a single frame is no recording: nothing is left behind.
+        file->Remove();
+        return texts::noVideoFrames;
+    }
+    std::lock_guard lock(writerLock);
+    if (audio) {
+        audio->Flush([this](AVPacket *packet) { WriteAudioPacket(packet); });
+    }
+    const int result = file->Finish();
+    const std::string path = file->Path();
+    file.reset();
+    if (result < 0) {
+        return StepFailed(steps::finishVideo, result);
+    }
+    // The fragmented file already plays everywhere; rewriting it as a regular one only makes
+    // seeking faster, so a failure here leaves the fragmented file and is no error.
+    Defragment(path);
+    return {};
+}
+
+void ScreenRecorder::Teardown()
+{
+    {
+        std::lock_guard lock(wakeLock);
+        recording = false;
+    }
+    wake.notify_all();
+    border.Hide();
+    if (captureThread.joinable()) {
+        captureThread.join();
+    }
+    if (audioThread.joinable()) {
+        audioThread.join();
+    }
+    {
+        std::lock_guard lock(queueLock);
+        encoderStopping = true;
+        queue.clear();
+    }
+    queueSignal.notify_all();
+    if (encoderThread.joinable()) {
+        encoderThread.join();
+    }
+    audioSources.clear();
+    pulse.reset();
+    grabber.reset();
+    if (file) {
+        // Set-up failed after the file was created: it holds no video.
+        file->Remove();
+        file.reset();
+    }
+    video = VideoEncoder();
+    audio.reset();
+    for (auto &frame : frames) {
+        frame.reset();
+    }
+    converter = FrameConverter();
+    queue.clear();
+    videoFrames = 0;
+    droppedFrames = 0;
+    audioFrames = 0;
+    lastVideoTime = -1;
+    paused = false;
+    pausedTotal = 0;
+}
+
+void ScreenRecorder::SetOverlay(std::vector<uint8_t> pixels, int32_t width, int32_t height)
+{
+    auto image = std::make_shared<const std::vector<uint8_t>>(std::move(pixels));
+    std::lock_guard lock(overlayLock);
+    overlayPixels = std::move(image);
+    overlayWidth = width;
+    overlayHeight = height;
+    overlayChanged = true;
+}
+
+std::pair<int32_t, int32_t> ScreenRecorder::OverlaySize() const
+{
+    std::lock_guard lock(overlayLock);
+    if (!overlayPixels || overlayPixels->empty()) {
+        return { 0, 0 };
+    }
+    return { overlayWidth, overlayHeight };
+}
+
+ScreenRecorder::Statistics ScreenRecorder::LastStatistics() const
+{
+    if (!recording) {
+        return lastStatistics;
+    }
+    return { videoFrames, droppedFrames, audioFrames };
+}
+
+} // namespace pictarra::recorder

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "host/recorder/audio_encoder.h"
+#include "host/recorder/ffmpeg_handles.h"
+#include "host/recorder/frame_converter.h"
+#include "host/recorder/recording_border.h"
+#include "host/recorder/recording_plan.h"
+#include "host/recorder/recording_request.h"
+#include "host/recorder/video_encoder.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace pictarra::recorder {
+
+class AreaGrabber;
+class AudioSource;
+class MediaFile;
+class PulseConnection;
+
+// Records one screen area at a time into an MP4 file. Start, Pause, Resume, Stop and SetOverlay
+// are called on the host's UI thread; the recording itself runs on three threads of its own:
+// capture (grabs, draws the pointer and the overlay, converts), encoding (video encoder and
+// file) and audio (mixing on the recording's clock).
+class ScreenRecorder
+{
+public:
+    ScreenRecorder();
+    ~ScreenRecorder();
+    ScreenRecorder(const ScreenRecorder &) = delete;
+    ScreenRecorder &operator=(const ScreenRecorder &) = delete;
+
+    // The empty text and `info` when the recording runs; otherwise the reason, with everything
+    // released again (and the file removed when it was created).
+    std::string Start(const RecordingRequest &request, StartInfo &info);
+    void Pause();
+    void Resume();
+    // Ends the recording and finishes the file; the empty text on success. Idle afterwards in
+    // every case.
+    std::string Stop();
+    // Premultiplied RGBA stretched over the video from the next frame on; empty removes it.
+    void SetOverlay(std::vector<uint8_t> pixels, int32_t width, int32_t height);
+
+    bool IsRecording() const { return recording; }
+    bool IsPaused() const { return paused; }
+
+    // What the running recording, or the last one, did with the frames it was offered.
+    struct Statistics
+    {
+        uint64_t framesWritten = 0;
+        uint64_t framesDropped = 0; // late, too close to the last one, or no free buffer
+        uint64_t audioFrames = 0;
+    };
+    Statistics LastStatistics() const;
+
+    // The overlay image waiting for (or used by) the next frame: its size, 0 x 0 for none.
+    std::pair<int32_t, int32_t> OverlaySize() const;
+
+private:
+    std::string SetUp(const RecordingRequest &request);
+    std::string StartThreads();
+    void Teardown();
+    std::string FinishFile();
+
+    void CaptureLoop();
+    void CaptureFrame(int64_t time);
+    void ApplyOverlayChange();
+    void EncodeLoop();
+    void AudioLoop();
+    void WriteVideoPacket(AVPacket *packet);
+    void WriteAudioPacket(AVPacket *packet); // writerLock held
+
+    std::atomic<bool> recording { false };
+    std::atomic<bool> paused { false };
+    std::atomic<int64_t> pausedTotal { 0 };
+    int64_t pauseStart = 0;
+    int64_t startTime = 0;
+    RecordingPlan plan;
+    bool cursor = true;
+    int64_t lastVideoTime = -1; // capture thread
+    std::atomic<uint64_t> videoFrames { 0 };
+    std::atomic<uint64_t> droppedFrames { 0 };
+    std::atomic<uint64_t> audioFrames { 0 };
+    Statistics lastStatistics;
+
+    static constexpr int maxBuffers = 6;
+    std::array<AvFramePtr, maxBuffers> frames;
+    std::array<std::atomic<uint8_t>, maxBuffers> bufferBusy {};
+
+    std::mutex writerLock; // the encoders' output and the file
+    std::unique_ptr<MediaFile> file;
+    VideoEncoder video;
+    std::unique_ptr<AudioEncoder> audio;
+    int videoStream = 0;
+    int audioStream = 1;
+
+    std::unique_ptr<AreaGrabber> grabber; // capture thread
+    FrameConverter converter; // capture thread
+    std::shared_ptr<PulseConnection> pulse;
+    std::vector<std::unique_ptr<AudioSource>> audioSources; // audio thread
+
+    std::thread captureThread;
+    std::thread encoderThread;
+    std::thread audioThread;
+
+    // Wakes the capture thread early: on pause, resume and stop.
+    std::mutex wakeLock;
+    std::condition_variable wake;
+
+    // Frames on their way from the capture thread to the encoder: (buffer, time stamp).
+    std::mutex queueLock;
+    std::condition_variable queueSignal;
+    std::deque<std::pair<int, int64_t>> queue;
+    bool encoderStopping = false;
+    bool encoderFlush = false;
+
+    mutable std::mutex overlayLock;
+    std::shared_ptr<const std::vector<uint8_t>> overlayPixels;
+    int32_t overlayWidth = 0;
+    int32_t overlayHeight = 0;
+    bool overlayChanged = false;
+
+    RecordingBorder border;
+};
+
+} // namespace pictarra::recorder

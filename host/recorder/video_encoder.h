@@ -1,0 +1,56 @@
+#pragma once
+
+#include "host/recorder/ffmpeg_handles.h"
+#include "host/recorder/recording_request.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace pictarra::recorder {
+
+struct VideoEncoderSettings
+{
+    bool hevc = false;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int32_t fps = 30;
+    int64_t bitrate = 0; // bits per second
+    RateControl rateControl = RateControl::Vbr;
+    int32_t quality = 70; // 1 ... 100, for RateControl::Quality
+    int32_t gopSize = 60;
+    bool globalHeader = true; // the container wants the parameter sets out of band (MP4 does)
+};
+
+// The x264/x265 constant rate factor standing for a quality of 1 (worst) ... 100 (best); the
+// default quality 70 lands near x264's own default of 23.
+double ConstantRateFactor(int32_t quality);
+
+// H.264 (High profile) through libx264 or H.265 (Main profile) through libx265, fed with
+// YUV 4:2:0 frames whose time stamps are in 100 ns units.
+class VideoEncoder
+{
+public:
+    using PacketSink = std::function<void(AVPacket *)>;
+
+    // 0, or the library's error code when the encoder is missing or refuses the settings.
+    int Open(const VideoEncoderSettings &settings);
+    AVCodecContext *Context() const { return context.get(); }
+
+    // Encodes one frame stamped `time` (100 ns) and hands every finished packet to the sink; the
+    // frame's pixels are no longer referenced when this returns.
+    int Encode(AVFrame *frame, int64_t time, const PacketSink &sink);
+    // Drains the frames still held for look-ahead.
+    int Flush(const PacketSink &sink);
+
+    // The packet time base: 90 kHz, fine enough for real capture times.
+    static constexpr AVRational timeBase { 1, 90000 };
+
+private:
+    int Drain(const PacketSink &sink);
+
+    AvCodecContextPtr context;
+    AvPacketPtr packet;
+    int64_t frameDuration = 0; // in timeBase units
+};
+
+} // namespace pictarra::recorder

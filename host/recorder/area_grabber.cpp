@@ -153,6 +153,9 @@ bool AreaGrabber::Grab()
     XcbReply<xcb_generic_error_t> error(rawError);
     if (!ok) {
         lastError = error ? error->error_code : xcb_connection_has_error(c);
+        if (lastError == 0) {
+            lastError = kBadMatch; // an answer too short for the area
+        }
     }
     cursorValid = false;
     if (withCursor) {

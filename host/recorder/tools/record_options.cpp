@@ -166,8 +166,12 @@ engine::EncodableMap ToStartArguments(const RecordOptions &o)
     engine::EncodableMap map;
     map[EncodableValue("monitorAtCursor")] = EncodableValue(!o.area.has_value());
     if (o.area) {
-        map[EncodableValue("left")] = EncodableValue(double((*o.area)[0]));
-        map[EncodableValue("top")] = EncodableValue(double((*o.area)[1]));
+        // Without a window the handler's coordinates are screen pixels, still rounded as
+        // trunc(v + 0.5): that lands on v itself only from v >= 0, so a pixel left of or above
+        // the origin is sent half a pixel further out.
+        const auto exact = [](int v) { return v < 0 ? v - 0.5 : double(v); };
+        map[EncodableValue("left")] = EncodableValue(exact((*o.area)[0]));
+        map[EncodableValue("top")] = EncodableValue(exact((*o.area)[1]));
         map[EncodableValue("width")] = EncodableValue(double((*o.area)[2]));
         map[EncodableValue("height")] = EncodableValue(double((*o.area)[3]));
     }

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/models/audio_device.h"
+#include "app/models/recording_info.h"
+#include "app/models/recording_settings.h"
+#include "app/recording_available.h"
+#include "engine/binary_messenger.h"
+#include "engine/encodable_value.h"
+#include "engine/method_channel.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace pictarra::app {
+
+// An error answer of the host: its code and message, as sent.
+class PlatformException : public std::runtime_error
+{
+public:
+    PlatformException(QString code, std::optional<QString> message);
+    const QString &code() const { return m_code; }
+    const std::optional<QString> &message() const { return m_message; }
+
+private:
+    QString m_code;
+    std::optional<QString> m_message;
+};
+
+// The host does not implement the method (or has no recorder at all).
+class MissingPluginException : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An answer whose shape the service cannot read (not a map, not a list of maps, a field of
+// another kind).
+class UnexpectedReplyError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The application's side of the "pictarra/recorder" channel. Holds no state of its own; every
+// error answer reaches the caller as an exception, uncaught here.
+class RecorderService
+{
+public:
+    explicit RecorderService(engine::BinaryMessenger &messenger);
+
+    static constexpr bool recordingAvailable = app::recordingAvailable;
+
+    // Records `region` (logical pixels of the window) into `path` with the settings' options.
+    QCoro::Task<RecordingInfo> start(QString path, QRectF region, RecordingSettings settings);
+    QCoro::Task<> stop();
+    QCoro::Task<> pause();
+    QCoro::Task<> resume();
+    // Premultiplied RGBA, width x height; none (with 0 x 0) removes the overlay.
+    QCoro::Task<> setOverlay(std::optional<QByteArray> rgba, int width, int height);
+    // The rectangles (logical pixels) that keep taking mouse input while the window lets the
+    // rest through; captureAll takes all input.
+    QCoro::Task<> setClickThrough(bool enabled, bool captureAll = false, QList<QRectF> rects = {});
+    // Default devices first.
+    QCoro::Task<QList<AudioDevice>> listAudioDevices();
+
+    // The settings' folder when it is set (even when empty), otherwise Pictarra in the user's
+    // videos folder.
+    static QString folderFor(const RecordingSettings &settings);
+    // folderFor's folder, created with its parents, and "Pictarra YYYY-MM-DD hh-mm-ss.mp4" in it.
+    // Throws std::runtime_error when the folder cannot be created.
+    QCoro::Task<QString> newRecordingPath(RecordingSettings settings);
+
+    // The pieces above, without the channel.
+    static engine::EncodableMap startArguments(const QString &path, const QRectF &region,
+                                               const RecordingSettings &settings);
+    static RecordingInfo recordingInfoFromReply(const engine::EncodableValue &reply);
+    static QList<AudioDevice> audioDevicesFromReply(const engine::EncodableValue &reply);
+    static QString recordingPath(const QString &folder, const QDateTime &localTime);
+
+private:
+    QCoro::Task<engine::EncodableValue> call(std::string method, engine::EncodableValue arguments);
+
+    engine::MethodChannel m_channel;
+};
+
+} // namespace pictarra::app

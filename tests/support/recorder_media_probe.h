@@ -1,0 +1,63 @@
+#pragma once
+
+// Reads back the MP4 files the recorder writes, with FFmpeg's own demuxer and decoders.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <QImage>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pictarra::testing {
+
+struct ProbedStream
+{
+    AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
+    AVCodecID codec = AV_CODEC_ID_NONE;
+    int profile = FF_PROFILE_UNKNOWN;
+    int width = 0;
+    int height = 0;
+    int sampleRate = 0;
+    int channels = 0;
+    int64_t packets = 0; // every packet read from the file
+    double firstTime = 0; // presentation times of the earliest and latest packet, seconds
+    double lastTime = 0;
+    // From the earliest presentation time to the end of the latest packet.
+    double Span() const;
+};
+
+struct ProbedMedia
+{
+    std::vector<ProbedStream> streams;
+    const ProbedStream *Video() const;
+    const ProbedStream *Audio() const;
+};
+
+// Every stream with its packets counted; none when the file cannot be opened as media.
+std::optional<ProbedMedia> ProbeMedia(const std::string &path);
+
+// Decodes every video frame; -1 when the decoder fails on the way.
+int DecodeAllVideoFrames(const std::string &path);
+
+// The video frame at that position in presentation order (clamped to the last), as RGB.
+QImage DecodeVideoFrame(const std::string &path, int index);
+
+struct AudioSummary
+{
+    int sampleRate = 0;
+    int channels = 0;
+    double seconds = 0;
+    double rms = 0; // of the left channel, full scale 1.0
+    double crossingsPerSecond = 0; // sign changes of the left channel: twice the frequency
+};
+std::optional<AudioSummary> DecodeAudio(const std::string &path);
+
+// The four-letter types of the file's top-level boxes, in file order.
+std::vector<std::string> TopLevelBoxes(const std::string &path);
+
+} // namespace pictarra::testing

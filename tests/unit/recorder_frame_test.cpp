@@ -1,0 +1,216 @@
+// The per-frame work of a recording: colour conversion, the overlay and the pointer.
+
+#include "host/recorder/bgrx_to_yuv.h"
+#include "host/recorder/cursor_blend.h"
+#include "host/recorder/ffmpeg_handles.h"
+#include "host/recorder/frame_converter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+using namespace pictarra::recorder;
+
+namespace {
+
+AvFramePtr yuvFrame(int width, int height)
+{
+    AvFramePtr frame(av_frame_alloc());
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    EXPECT_EQ(av_frame_get_buffer(frame.get(), 0), 0);
+    return frame;
+}
+
+std::vector<uint8_t> solidBgrx(int width, int height, uint8_t r, uint8_t g, uint8_t b)
+{
+    std::vector<uint8_t> pixels(size_t(width) * height * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = b;
+        pixels[i + 1] = g;
+        pixels[i + 2] = r;
+        pixels[i + 3] = 0;
+    }
+    return pixels;
+}
+
+struct Yuv
+{
+    int y, u, v;
+};
+
+Yuv at(const AVFrame *frame, int x, int y)
+{
+    return { frame->data[0][y * frame->linesize[0] + x],
+             frame->data[1][(y / 2) * frame->linesize[1] + x / 2],
+             frame->data[2][(y / 2) * frame->linesize[2] + x / 2] };
+}
+
+void expectNear(Yuv actual, Yuv expected, int tolerance, const char *what)
+{
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << what << " Y";
+    EXPECT_NEAR(actual.u, expected.u, tolerance) << what << " U";
+    EXPECT_NEAR(actual.v, expected.v, tolerance) << what << " V";
+}
+
+} // namespace
+
+TEST(RecorderFrames, ColoursBecomeLimitedRangeBt709)
+{
+    struct Case
+    {
+        uint8_t r, g, b;
+        Yuv expected;
+        const char *name;
+    };
+    const Case cases[] = {
+        { 0, 0, 0, { 16, 128, 128 }, "black" },  { 255, 255, 255, { 235, 128, 128 }, "white" },
+        { 255, 0, 0, { 63, 102, 240 }, "red" },  { 0, 255, 0, { 173, 42, 26 }, "green" },
+        { 0, 0, 255, { 32, 240, 118 }, "blue" },
+    };
+    FrameConverter converter;
+    ASSERT_EQ(converter.Open(64, 64, 64, 64), 0);
+    for (const Case &c : cases) {
+        const auto pixels = solidBgrx(64, 64, c.r, c.g, c.b);
+        const AvFramePtr frame = yuvFrame(64, 64);
+        converter.Convert(pixels.data(), 64 * 4, frame.get());
+        expectNear(at(frame.get(), 17, 33), c.expected, 1, c.name);
+    }
+}
+
+TEST(RecorderFrames, OwnConversionMatchesLibswscale)
+{
+    // Any picture, compared with FFmpeg's general converter set to the same colour space.
+    const int w = 256, h = 128;
+    std::vector<uint8_t> pixels(size_t(w) * h * 4);
+    std::mt19937 random(7);
+    for (auto &p : pixels) {
+        p = uint8_t(random());
+    }
+    const AvFramePtr ours = yuvFrame(w, h);
+    BgrxToYuv420(pixels.data(), w * 4, w, h, ours->data[0], ours->linesize[0], ours->data[1],
+                 ours->linesize[1], ours->data[2], ours->linesize[2]);
+
+    const AvFramePtr theirs = yuvFrame(w, h);
+    SwsContextPtr sws(sws_getContext(w, h, AV_PIX_FMT_BGR0, w, h, AV_PIX_FMT_YUV420P,
+                                     SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr,
+                                     nullptr, nullptr));
+    sws_setColorspaceDetails(sws.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                             sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+    const uint8_t *source[] = { pixels.data() };
+    const int stride[] = { w * 4 };
+    sws_scale(sws.get(), source, stride, 0, h, theirs->data, theirs->linesize);
+
+    int worstLuma = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            worstLuma =
+                std::max(worstLuma, std::abs(at(ours.get(), x, y).y - at(theirs.get(), x, y).y));
+        }
+    }
+    EXPECT_LE(worstLuma, 1);
+    // Chroma: FFmpeg filters across block borders, ours takes each 2 x 2 block's mean; on a
+    // picture without noise both agree, which the solid colours above check. Here only the
+    // average must agree.
+    double sumOurs = 0, sumTheirs = 0;
+    for (int y = 0; y < h; y += 2) {
+        for (int x = 0; x < w; x += 2) {
+            sumOurs += at(ours.get(), x, y).u + at(ours.get(), x, y).v;
+            sumTheirs += at(theirs.get(), x, y).u + at(theirs.get(), x, y).v;
+        }
+    }
+    EXPECT_NEAR(sumOurs / (w * h / 4), sumTheirs / (w * h / 4), 1.0);
+}
+
+TEST(RecorderFrames, ScaledFramesFillTheVideo)
+{
+    FrameConverter converter;
+    ASSERT_EQ(converter.Open(128, 72, 64, 36), 0);
+    const auto pixels = solidBgrx(128, 72, 0, 0, 255);
+    AvFramePtr frame = yuvFrame(64, 36);
+    converter.Convert(pixels.data(), 128 * 4, frame.get());
+    for (const auto &[x, y] : { std::pair { 0, 0 }, std::pair { 63, 35 }, std::pair { 32, 18 } }) {
+        expectNear(at(frame.get(), x, y), { 32, 240, 118 }, 2, "blue");
+    }
+}
+
+TEST(RecorderFrames, OverlayIsStretchedAndBlendedPremultiplied)
+{
+    const int w = 64, h = 64;
+    FrameConverter converter;
+    ASSERT_EQ(converter.Open(w, h, w, h), 0);
+    const auto grey = solidBgrx(w, h, 128, 128, 128);
+    const auto render = [&](const std::vector<uint8_t> &overlay, int ow, int oh) {
+        converter.SetOverlay(overlay.empty() ? nullptr : overlay.data(), ow, oh);
+        AvFramePtr frame = yuvFrame(w, h);
+        converter.Convert(grey.data(), w * 4, frame.get());
+        if (converter.HasOverlay()) {
+            converter.BlendOverlay(frame.get());
+        }
+        return frame;
+    };
+    const Yuv greyYuv { 126, 128, 128 };
+
+    // 2 x 2 overlay: opaque red top left, half-transparent white (premultiplied 128) top right,
+    // nothing below. Stretched to 64 x 64 each quarter takes one pixel's colour in its middle.
+    const std::vector<uint8_t> quarters = { 255, 0, 0, 255, 128, 128, 128, 128,
+                                            0,   0, 0, 0,   0,   0,   0,   0 };
+    AvFramePtr frame = render(quarters, 2, 2);
+    EXPECT_TRUE(converter.HasOverlay());
+    expectNear(at(frame.get(), 8, 8), { 63, 102, 240 }, 2, "red over grey");
+    // Half white over mid grey: (235 + 126) / 2.
+    expectNear(at(frame.get(), 56, 8), { 180, 128, 128 }, 2, "half white over grey");
+    expectNear(at(frame.get(), 8, 56), greyYuv, 1, "clear part");
+    expectNear(at(frame.get(), 56, 56), greyYuv, 1, "clear part");
+
+    // Fully transparent, empty, or sized 0: no overlay at all.
+    render(std::vector<uint8_t>(4 * 4 * 4, 0), 4, 4);
+    EXPECT_FALSE(converter.HasOverlay());
+    render(quarters, 2, 2);
+    frame = render({}, 0, 0);
+    EXPECT_FALSE(converter.HasOverlay());
+    expectNear(at(frame.get(), 8, 8), greyYuv, 1, "after removal");
+}
+
+TEST(RecorderFrames, CursorIsDrawnPremultipliedAndClippedToTheArea)
+{
+    // Area 8 x 4 at (100, 50) on the screen, all black.
+    std::vector<uint8_t> area(8 * 4 * 4, 0);
+    CursorImage cursor;
+    cursor.left = 98; // starts two pixels left of and one above the area
+    cursor.top = 49;
+    cursor.width = 4;
+    cursor.height = 3;
+    // Opaque white, then half-transparent premultiplied red, then nothing, repeated.
+    for (int i = 0; i < 12; ++i) {
+        cursor.pixels.push_back(i % 3 == 0 ? 0xFFFFFFFFu : i % 3 == 1 ? 0x80800000u : 0u);
+    }
+    BlendCursor(cursor, area.data(), 8 * 4, 8, 4, 100, 50);
+    const auto pixel = [&](int x, int y) {
+        const uint8_t *p = &area[size_t(y * 8 + x) * 4];
+        return std::tuple { int(p[2]), int(p[1]), int(p[0]) };
+    };
+    // Cursor pixel (2, 1) is index 6 (white) and lands on area (0, 0); (3, 1) index 7 (red).
+    EXPECT_EQ(pixel(0, 0), std::make_tuple(255, 255, 255));
+    EXPECT_EQ(pixel(1, 0), std::make_tuple(128, 0, 0));
+    EXPECT_EQ(pixel(2, 0), std::make_tuple(0, 0, 0));
+    EXPECT_EQ(pixel(0, 1), std::make_tuple(128, 0, 0)); // index 10
+    EXPECT_EQ(pixel(0, 2), std::make_tuple(0, 0, 0));
+
+    // Half-transparent over white keeps half of what lies below.
+    std::vector<uint8_t> white(4, 255);
+    CursorImage half { 5, 5, 1, 1, { 0x80800000u } };
+    BlendCursor(half, white.data(), 4, 1, 1, 5, 5);
+    EXPECT_EQ(white[2], 255); // red: 128 + 127
+    EXPECT_EQ(white[1], 127);
+
+    // Far away, or with too few pixels for its size: nothing changes.
+    std::vector<uint8_t> untouched(16, 7);
+    BlendCursor({ -5000, -5000, 4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu) }, untouched.data(), 8,
+                2, 2, 0, 0);
+    BlendCursor({ 0, 0, 4, 4, std::vector<uint32_t>(3, 0xFFFFFFFFu) }, untouched.data(), 8, 2, 2, 0,
+                0);
+    EXPECT_EQ(untouched, std::vector<uint8_t>(16, 7));
+}

@@ -194,7 +194,9 @@ fi
 
 # --- sound server ---------------------------------------------------------------------------
 # Runs without D-Bus and without a real sound card; the program finds it through
-# $XDG_RUNTIME_DIR/pulse/native. Nothing is spawned on demand.
+# $XDG_RUNTIME_DIR/pulse/native. Nothing is spawned on demand. The microphone is a second null
+# sink's sound remapped as an ordinary source (module-sine-source delivers in 2 s blocks, unlike
+# any real microphone).
 if [ -n "$pulseaudio" ]; then
     export PULSE_RUNTIME_PATH="$tmp/runtime/pulse"
     "${orphan_guard[@]}" pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n \
@@ -202,13 +204,27 @@ if [ -n "$pulseaudio" ]; then
         --load=module-native-protocol-unix \
         --load="module-null-sink sink_name=sys_out sink_properties=device.description=System-Output" \
         --load="module-sine sink=sys_out frequency=440" \
-        --load="module-sine-source source_name=mic frequency=880" \
+        --load="module-null-sink sink_name=mic_in sink_properties=device.description=Microphone-Input" \
+        --load="module-sine sink=mic_in frequency=880" \
+        --load="module-remap-source master=mic_in.monitor source_name=mic source_properties=device.description=Test-Microphone" \
         >"$tmp/pulseaudio.log" 2>&1 &
     started+=($!)
     pulse_ready() { pactl info && pactl list short sources | grep -q '^[0-9]*[[:space:]]mic[[:space:]]'; }
     wait_for 20 pulse_ready || { cat "$tmp/pulseaudio.log" >&2; fail "pulseaudio did not start"; }
     pactl set-default-sink sys_out >/dev/null && pactl set-default-source mic >/dev/null \
         || fail "pactl could not set the default devices"
+    # A null sink renders in blocks as long as its listeners allow (2 s when nobody asks), and a
+    # new listener hears nothing until the current block ends; a sound card answers at once. One
+    # low-latency listener per sink keeps them answering like sound cards.
+    for monitor in sys_out.monitor mic_in.monitor; do
+        "${orphan_guard[@]}" pacat --record --latency-msec=10 --device="$monitor" >/dev/null 2>&1 &
+        started+=($!)
+    done
+    # The switch happens when the block under way ends: wait until sound flows.
+    for monitor in sys_out.monitor mic_in.monitor; do
+        timeout 10 sh -c "pacat --record --latency-msec=10 --device=$monitor 2>/dev/null | head -c 4 >/dev/null" \
+            || fail "no sound from $monitor"
+    done
 fi
 
 # --- the command ----------------------------------------------------------------------------

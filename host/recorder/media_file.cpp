@@ -60,7 +60,7 @@ int MediaFile::AddStream(const AVCodecContext *encoder)
 int MediaFile::Begin()
 {
     AVDictionary *raw = nullptr;
-    av_dict_set(&raw, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    av_dict_set(&raw, "movflags", "frag_keyframe+delay_moov+default_base_moof", 0);
     av_dict_set(&raw, "frag_duration", "2000000", 0);
     std::unique_ptr<AVDictionary, DictionaryDeleter> options(raw);
     // Each fragment reaches the disk as soon as it is complete.

@@ -38,6 +38,9 @@ int VideoEncoder::Open(const VideoEncoderSettings &settings)
     c->color_primaries = AVCOL_PRI_BT709;
     c->color_trc = AVCOL_TRC_BT709;
     c->thread_count = 0;
+    // Frames in capture order: without reordering, decoding time equals presentation time, and
+    // the file needs no start offset that a player could misjudge at either end.
+    c->max_b_frames = 0;
     if (settings.globalHeader) {
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }

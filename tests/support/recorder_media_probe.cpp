@@ -10,7 +10,7 @@ extern "C" {
 #include <map>
 #include <memory>
 
-namespace pictarra::testing {
+namespace pictarra::media_probe {
 
 namespace {
 
@@ -37,6 +37,8 @@ using Packet = std::unique_ptr<AVPacket, PacketFreer>;
 
 Input Open(const std::string &path)
 {
+    // The demuxer's notes on edit lists and the like are not what the tests look at.
+    av_log_set_level(AV_LOG_ERROR);
     AVFormatContext *raw = nullptr;
     if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
         return nullptr;
@@ -201,10 +203,9 @@ QImage DecodeVideoFrame(const std::string &path, int wanted)
     int position = 0;
     DecodeStream(input.get(), index, [&](AVFrame *frame) {
         image = QImage(frame->width, frame->height, QImage::Format_RGB32);
-        SwsContext *convert = sws_getContext(frame->width, frame->height,
-                                             AVPixelFormat(frame->format), frame->width,
-                                             frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr,
-                                             nullptr, nullptr);
+        SwsContext *convert =
+            sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                           frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
         // The recorder writes BT.709, limited range.
         sws_setColorspaceDetails(convert, sws_getCoefficients(SWS_CS_ITU709), 0,
                                  sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
@@ -228,31 +229,36 @@ std::optional<AudioSummary> DecodeAudio(const std::string &path)
     const AVCodecParameters *p = input->streams[index]->codecpar;
     summary.sampleRate = p->sample_rate;
     summary.channels = p->ch_layout.nb_channels;
-    double sum = 0;
-    int64_t samples = 0;
-    int64_t crossings = 0;
-    float previous = 0;
+    std::vector<float> left;
     const bool ok = DecodeStream(input.get(), index, [&](AVFrame *frame) {
         if (frame->format != AV_SAMPLE_FMT_FLTP) {
             return false;
         }
-        const auto *left = reinterpret_cast<const float *>(frame->data[0]);
-        for (int i = 0; i < frame->nb_samples; ++i) {
-            sum += double(left[i]) * left[i];
-            if ((previous < 0) != (left[i] < 0)) {
-                ++crossings;
-            }
-            previous = left[i];
-        }
-        samples += frame->nb_samples;
+        const auto *samples = reinterpret_cast<const float *>(frame->data[0]);
+        left.insert(left.end(), samples, samples + frame->nb_samples);
         return true;
     });
-    if (!ok || samples == 0 || summary.sampleRate == 0) {
+    if (!ok || left.empty() || summary.sampleRate == 0) {
         return std::nullopt;
     }
-    summary.seconds = double(samples) / summary.sampleRate;
-    summary.rms = std::sqrt(sum / double(samples));
-    summary.crossingsPerSecond = double(crossings) / summary.seconds;
+    summary.seconds = double(left.size()) / summary.sampleRate;
+    // The steady part: sources start and stop within the first and last few milliseconds.
+    const size_t begin = std::min(left.size(), size_t(summary.sampleRate / 5));
+    const size_t end = left.size() - std::min(left.size() - begin, size_t(summary.sampleRate / 10));
+    if (end <= begin + 1) {
+        return summary;
+    }
+    double sum = 0;
+    int64_t crossings = 0;
+    for (size_t i = begin; i < end; ++i) {
+        sum += double(left[i]) * left[i];
+        if (i > begin && (left[i - 1] < 0) != (left[i] < 0)) {
+            ++crossings;
+        }
+    }
+    const double steadySeconds = double(end - begin) / summary.sampleRate;
+    summary.rms = std::sqrt(sum / double(end - begin));
+    summary.crossingsPerSecond = double(crossings) / steadySeconds;
     return summary;
 }
 
@@ -291,4 +297,4 @@ std::vector<std::string> TopLevelBoxes(const std::string &path)
     return boxes;
 }
 
-} // namespace pictarra::testing
+} // namespace pictarra::media_probe

@@ -13,7 +13,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-namespace pictarra::testing {
+namespace pictarra::media_probe {
 
 struct ProbedStream
 {
@@ -52,12 +52,13 @@ struct AudioSummary
     int sampleRate = 0;
     int channels = 0;
     double seconds = 0;
-    double rms = 0; // of the left channel, full scale 1.0
-    double crossingsPerSecond = 0; // sign changes of the left channel: twice the frequency
+    // Of the left channel without its first 0.2 s and last 0.1 s, full scale 1.0.
+    double rms = 0;
+    double crossingsPerSecond = 0; // sign changes: twice the frequency of a tone
 };
 std::optional<AudioSummary> DecodeAudio(const std::string &path);
 
 // The four-letter types of the file's top-level boxes, in file order.
 std::vector<std::string> TopLevelBoxes(const std::string &path);
 
-} // namespace pictarra::testing
+} // namespace pictarra::media_probe

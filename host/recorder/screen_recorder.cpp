@@ -301,6 +301,7 @@ void ScreenRecorder::Teardown()
         frame.reset();
     }
     converter = FrameConverter();
+    overlay = OverlayLayer();
     queue.clear();
     videoFrames = 0;
     droppedFrames = 0;

@@ -3,6 +3,7 @@
 #include "host/recorder/audio_encoder.h"
 #include "host/recorder/ffmpeg_handles.h"
 #include "host/recorder/frame_converter.h"
+#include "host/recorder/overlay_layer.h"
 #include "host/recorder/recording_border.h"
 #include "host/recorder/recording_plan.h"
 #include "host/recorder/recording_request.h"
@@ -105,6 +106,7 @@ private:
 
     std::unique_ptr<AreaGrabber> grabber; // capture thread
     FrameConverter converter; // capture thread
+    OverlayLayer overlay; // capture thread
     std::shared_ptr<PulseConnection> pulse;
     std::vector<std::unique_ptr<AudioSource>> audioSources; // audio thread
 

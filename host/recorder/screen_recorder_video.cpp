@@ -84,8 +84,8 @@ void ScreenRecorder::CaptureFrame(int64_t time)
     AVFrame *frame = frames[size_t(buffer)].get();
     converter.Convert(grabber->Pixels(), grabber->Stride(), frame);
     ApplyOverlayChange();
-    if (converter.HasOverlay()) {
-        converter.BlendOverlay(frame);
+    if (!overlay.IsEmpty()) {
+        overlay.BlendInto(frame);
     }
 
     {
@@ -119,9 +119,9 @@ void ScreenRecorder::ApplyOverlayChange()
     // Stretching happens here, once per new image, outside the lock.
     if (pixels && !pixels->empty() && width > 0 && height > 0 &&
         pixels->size() == size_t(width) * size_t(height) * 4) {
-        converter.SetOverlay(pixels->data(), width, height);
+        overlay.Set(pixels->data(), width, height, int(plan.width), int(plan.height));
     } else {
-        converter.SetOverlay(nullptr, 0, 0);
+        overlay.Set(nullptr, 0, 0, int(plan.width), int(plan.height));
     }
 }
 

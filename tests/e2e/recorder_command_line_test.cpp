@@ -46,13 +46,14 @@ TEST(RecorderProgram, RecordsPrintsTheStartReplyAndExplainsFailures)
 {
     QTemporaryDir folder;
     const QString file = folder.filePath("area.mp4");
-    const Outcome ok =
-        run({ "--area", "100,100,640,360", "--seconds", "1", "--no-system-audio", file });
+    const Outcome ok = run({ "--area", "100,100,640,360", "--output-height", "180", "--seconds",
+                             "1", "--no-system-audio", file });
     EXPECT_EQ(ok.exitCode, 0) << ok.err.toStdString();
-    EXPECT_EQ(ok.out, "recording 640x360 H.264\n");
+    EXPECT_EQ(ok.out, "recording 320x180 H.264\n");
     const auto media = probe::ProbeMedia(file.toStdString());
     ASSERT_TRUE(media.has_value());
-    EXPECT_EQ(media->Video()->width, 640);
+    EXPECT_EQ(media->Video()->width, 320);
+    EXPECT_EQ(media->Video()->height, 180);
     EXPECT_EQ(media->Audio(), nullptr);
 
     const Outcome offScreen = run({ "--area", "20000,20000,100,100", folder.filePath("x.mp4") });
@@ -65,7 +66,7 @@ TEST(RecorderProgram, RecordsPrintsTheStartReplyAndExplainsFailures)
     EXPECT_EQ(devices.out,
               "output\tdefault\tsys_out\tSystem-Output\n"
               "output\t-\tmic_in\tMicrophone-Input\n"
-                           "input\tdefault\tmic\tTest-Microphone\n");
+              "input\tdefault\tmic\tTest-Microphone\n");
 
     const Outcome wrong = run({ "--fps", "fast", file });
     EXPECT_EQ(wrong.exitCode, 2);

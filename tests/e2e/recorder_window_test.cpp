@@ -96,7 +96,10 @@ TEST_F(RecorderBorder, OutlinesTheAreaFromOutsideAndTakesNoInput)
     EXPECT_TRUE(invoke("resume").isSuccess());
     EXPECT_TRUE(waitUntil([&] { return stripsHaveColour(display, strips, qRgb(229, 72, 77)); }));
 
-    EXPECT_TRUE(invoke("stop").isSuccess());
+    // Long enough for a few frames, so that the stop finishes a file.
+    runEventsFor(std::chrono::milliseconds(300));
+    const auto stopped = invoke("stop");
+    EXPECT_TRUE(stopped.isSuccess()) << stopped.errorMessage.value_or("");
     EXPECT_TRUE(borderStrips(display).empty());
 }
 

@@ -4,6 +4,7 @@
 #include "host/recorder/cursor_blend.h"
 #include "host/recorder/ffmpeg_handles.h"
 #include "host/recorder/frame_converter.h"
+#include "host/recorder/overlay_layer.h"
 
 #include <gtest/gtest.h>
 
@@ -141,13 +142,14 @@ TEST(RecorderFrames, OverlayIsStretchedAndBlendedPremultiplied)
     const int w = 64, h = 64;
     FrameConverter converter;
     ASSERT_EQ(converter.Open(w, h, w, h), 0);
+    OverlayLayer layer;
     const auto grey = solidBgrx(w, h, 128, 128, 128);
     const auto render = [&](const std::vector<uint8_t> &overlay, int ow, int oh) {
-        converter.SetOverlay(overlay.empty() ? nullptr : overlay.data(), ow, oh);
+        layer.Set(overlay.empty() ? nullptr : overlay.data(), ow, oh, w, h);
         AvFramePtr frame = yuvFrame(w, h);
         converter.Convert(grey.data(), w * 4, frame.get());
-        if (converter.HasOverlay()) {
-            converter.BlendOverlay(frame.get());
+        if (!layer.IsEmpty()) {
+            layer.BlendInto(frame.get());
         }
         return frame;
     };
@@ -158,20 +160,51 @@ TEST(RecorderFrames, OverlayIsStretchedAndBlendedPremultiplied)
     const std::vector<uint8_t> quarters = { 255, 0, 0, 255, 128, 128, 128, 128,
                                             0,   0, 0, 0,   0,   0,   0,   0 };
     AvFramePtr frame = render(quarters, 2, 2);
-    EXPECT_TRUE(converter.HasOverlay());
+    EXPECT_FALSE(layer.IsEmpty());
     expectNear(at(frame.get(), 8, 8), { 63, 102, 240 }, 2, "red over grey");
     // Half white over mid grey: (235 + 126) / 2.
     expectNear(at(frame.get(), 56, 8), { 180, 128, 128 }, 2, "half white over grey");
+    // Between them the colours mix the way premultiplied pixels do.
+    EXPECT_GT(at(frame.get(), 32, 8).y, 63);
+    EXPECT_LT(at(frame.get(), 32, 8).y, 180);
     expectNear(at(frame.get(), 8, 56), greyYuv, 1, "clear part");
     expectNear(at(frame.get(), 56, 56), greyYuv, 1, "clear part");
 
+    // A 128 x 128 overlay with an opaque blue 4 x 4 block at (96, 24), shrunk onto 64 x 64: it
+    // reaches the video around (49, 13) and nowhere far from there.
+    std::vector<uint8_t> dot(128 * 128 * 4, 0);
+    for (int y = 24; y < 28; ++y) {
+        for (int x = 96; x < 100; ++x) {
+            dot[size_t(y * 128 + x) * 4 + 2] = 255;
+            dot[size_t(y * 128 + x) * 4 + 3] = 255;
+        }
+    }
+    frame = render(dot, 128, 128);
+    EXPECT_FALSE(layer.IsEmpty());
+    expectNear(at(frame.get(), 49, 13), { 32, 240, 118 }, 2, "blue block");
+    expectNear(at(frame.get(), 20, 40), greyYuv, 1, "far from the block");
+    expectNear(at(frame.get(), 49, 20), greyYuv, 1, "below the block");
+
     // Fully transparent, empty, or sized 0: no overlay at all.
     render(std::vector<uint8_t>(4 * 4 * 4, 0), 4, 4);
-    EXPECT_FALSE(converter.HasOverlay());
+    EXPECT_TRUE(layer.IsEmpty());
     render(quarters, 2, 2);
     frame = render({}, 0, 0);
-    EXPECT_FALSE(converter.HasOverlay());
+    EXPECT_TRUE(layer.IsEmpty());
     expectNear(at(frame.get(), 8, 8), greyYuv, 1, "after removal");
+}
+
+TEST(RecorderFrames, PremultipliedColoursKeepTheirAlphaWeightedOffsets)
+{
+    // Opaque colours are the plain conversion; transparent is nothing at all.
+    const PremultipliedYuv white = ToPremultipliedYuv(255, 255, 255, 255);
+    EXPECT_EQ(white.y, 235);
+    EXPECT_EQ(white.u, 128);
+    EXPECT_EQ(white.v, 128);
+    const PremultipliedYuv none = ToPremultipliedYuv(0, 0, 0, 0);
+    EXPECT_EQ(none.y + none.u + none.v, 0);
+    // Half-transparent black still darkens: its luma is half of black's 16.
+    EXPECT_EQ(ToPremultipliedYuv(0, 0, 0, 128).y, 8);
 }
 
 TEST(RecorderFrames, CursorIsDrawnPremultipliedAndClippedToTheArea)

@@ -15,7 +15,7 @@
 #include <fstream>
 
 using namespace pictarra::recorder;
-using namespace pictarra::testing;
+using namespace pictarra::media_probe;
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include "app/services/recorder_service.h"
 #include "host/recorder/qt_recorder_window.h"
+#include "host/recorder/recording_border.h"
 #include "tests/e2e/recorder_fixture.h"
 #include "tests/e2e/support/wait.h"
 #include "tests/e2e/support/x_display.h"
@@ -100,6 +101,26 @@ TEST_F(RecorderBorder, OutlinesTheAreaFromOutsideAndTakesNoInput)
     runEventsFor(std::chrono::milliseconds(300));
     const auto stopped = invoke("stop");
     EXPECT_TRUE(stopped.isSuccess()) << stopped.errorMessage.value_or("");
+    EXPECT_TRUE(borderStrips(display).empty());
+}
+
+TEST(RecorderBorderStrips, NeedAnAreaWiderAndTallerThanTwoStrips)
+{
+    XDisplay display;
+    recorder::RecordingBorder border;
+    const auto shown = [&](recorder::ScreenRect rect) {
+        border.Show(rect, recorder::RecordingBorder::recording, 4);
+        return borderStrips(display).size();
+    };
+    EXPECT_EQ(shown({ 100, 100, 108, 300 }), 0u);
+    EXPECT_EQ(shown({ 100, 100, 300, 108 }), 0u);
+    EXPECT_EQ(shown({ 100, 100, 109, 109 }), 4u);
+    // A new outline replaces the old one.
+    EXPECT_EQ(shown({ 500, 500, 700, 700 }), 4u);
+    border.Hide();
+    EXPECT_TRUE(borderStrips(display).empty());
+    // Recolouring a hidden border shows nothing.
+    border.Recolour(recorder::RecordingBorder::paused);
     EXPECT_TRUE(borderStrips(display).empty());
 }
 

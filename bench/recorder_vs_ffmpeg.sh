@@ -20,7 +20,7 @@ if [ "${1:-}" = "--inside" ]; then
     height="${size#*x}"
     out="$(mktemp -d)"
     trap 'rm -rf "$out"' EXIT
-    "$build/tests/e2e/helpers/recorder_moving_scene" 0 0 "$width" "$height" 60 >/dev/null &
+    "$build/tests/e2e/helpers/recorder_moving_scene" 0 0 "$width" "$height" 30 >/dev/null &
     scene=$!
     sleep 1
 

@@ -14,7 +14,7 @@ const char *const usage =
 
 Records the screen into an MP4 file until the time is up or SIGINT/SIGTERM arrives, then
 finishes the file. Prints "recording WIDTHxHEIGHT CODEC" once the recording runs; on failure
-prints the reason to stderr and exits with 1.
+prints the reason to stderr and exits with 1 (2 for a wrong command line).
 
 Options:
   --area X,Y,W,H           record this area (screen pixels)

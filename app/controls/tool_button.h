@@ -88,7 +88,6 @@ public:
     const ToolIcon &toolIcon() const { return m_icon; }
     bool isActive() const { return m_active; }
     bool isDanger() const { return m_danger; }
-    QString tooltipText() const { return toolTip(); }
     // The colour the icon is drawn in now.
     QColor inkColor() const;
     // The spinner when the icon is one; null otherwise.

@@ -1,7 +1,15 @@
 #include "app/screens/quickclip_capture_screen.h"
 
+#include "app/controls/annotation_layer_painter.h"
+#include "app/controls/capture_hint.h"
+#include "app/controls/frozen_image_painter.h"
+#include "app/controls/scrim_painter.h"
+#include "app/screens/capture_keys.h"
+
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace pictarra::app {
 
@@ -9,45 +17,271 @@ QuickclipCaptureScreen::QuickclipCaptureScreen(Inputs inputs, Actions actions, Q
     : Screen(parent)
     , m_inputs(std::move(inputs))
     , m_actions(std::move(actions))
+    , m_surface(m_selection, m_session,
+                { .screenSize = [this] { return screenSize(); },
+                  .openTextEdit = [this](QPointF position) { openTextEdit(position); } })
+    , m_selectDrag({
+          .start = [this](QPointF p) { changeSelection([&] { m_selection.dragStart(p); }); },
+          .update = [this](QPointF p,
+                           QPointF) { changeSelection([&] { m_selection.dragUpdate(p); }); },
+          .end = [this] { changeSelection([&] { m_selection.dragEnd(); }); },
+          .cancel = [this] { changeSelection([&] { m_selection.dragCancel(); }); },
+          .tap = {},
+      })
+    , m_annotateDrag({
+          .start = [this](QPointF p) { changeSelection([&] { m_surface.panStart(p); }); },
+          .update = [this](QPointF p,
+                           QPointF d) { changeSelection([&] { m_surface.panUpdate(p, d); }); },
+          .end = [this] { changeSelection([&] { m_surface.panEnd(); }); },
+          .cancel = [this] { changeSelection([&] { m_surface.panEnd(); }); },
+          .tap = [this](QPointF p) { m_surface.tapUp(p); },
+      })
+    , m_hint(new CaptureHint(recordMode() ? std::function<void()>([this] { selectFullScreen(); })
+                                          : std::function<void()>(),
+                             this))
+    , m_handles(this, [this](ResizeHandlePosition handle, QPointF delta) {
+        resizeSelection(handle, delta);
+    })
 {
     setFocusPolicy(Qt::StrongFocus);
+    // Every pixel is painted: the picture (or black) covers the whole window.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    // The annotations are clipped to the region: a change repaints only the region.
+    connect(&m_session, &AnnotationSession::changed, this, [this] {
+        if (const std::optional<QRectF> shown = shownRect())
+            QWidget::update(shown->toAlignedRect());
+    });
+    layoutLayers();
 }
+
+QuickclipCaptureScreen::~QuickclipCaptureScreen() = default;
 
 void QuickclipCaptureScreen::update(const Inputs &inputs)
 {
+    const bool sameImage = inputs.image.has_value() == m_inputs.image.has_value() &&
+        (!inputs.image || inputs.image->cacheKey() == m_inputs.image->cacheKey());
     m_inputs = inputs;
-    QWidget::update();
+    if (!sameImage) {
+        QWidget::update();
+        layoutLayers();
+    }
 }
 
-void QuickclipCaptureScreen::paintEvent(QPaintEvent *)
+template<class Change> void QuickclipCaptureScreen::changeSelection(Change &&change)
+{
+    const std::optional<QRectF> before = shownRect();
+    change();
+    const std::optional<QRectF> after = shownRect();
+    if (before != after) {
+        QRegion dirty = ScrimPainter::changedRegion(before, after, screenSize());
+        // Annotations stay where they were drawn while the region moves over them.
+        if (!m_session.isEmpty()) {
+            for (const std::optional<QRectF> &r : { before, after }) {
+                if (r)
+                    dirty |= r->toAlignedRect();
+            }
+        }
+        QWidget::update(dirty);
+    }
+    layoutLayers();
+}
+
+void QuickclipCaptureScreen::layoutLayers()
+{
+    const std::optional<QRectF> shown = shownRect();
+    const bool annotating = phase() == Phase::annotating;
+    const bool showHint = hasImage() && !shown;
+    if (showHint)
+        m_hint->placeInParent();
+    m_hint->setVisible(showHint);
+    m_handles.setRegion(annotating ? selection() : std::nullopt);
+    if (!annotating)
+        setCursor(Qt::CrossCursor);
+}
+
+void QuickclipCaptureScreen::moveSelection(QPointF delta)
+{
+    changeSelection([&] { m_selection.moveSelection(delta, screenSize()); });
+}
+
+void QuickclipCaptureScreen::resizeSelection(ResizeHandlePosition handle, QPointF delta)
+{
+    changeSelection([&] { m_selection.resizeSelection(handle, delta, screenSize()); });
+}
+
+void QuickclipCaptureScreen::selectFullScreen()
+{
+    m_selectDrag.cancel();
+    changeSelection([&] { m_selection.selectFullScreen(screenSize()); });
+}
+
+void QuickclipCaptureScreen::openTextEdit(QPointF position)
+{
+    m_textEditPosition = position;
+}
+
+void QuickclipCaptureScreen::cancelTextEdit()
+{
+    m_textEditPosition.reset();
+    setFocus(Qt::OtherFocusReason);
+}
+
+bool QuickclipCaptureScreen::handleKey(QKeyEvent *event)
+{
+    const CaptureKeyContext context {
+        .textFieldOpen = m_textEditPosition.has_value(),
+        .panelOpen = m_session.panel() != ToolbarPanel::none,
+        .annotating = phase() == Phase::annotating,
+    };
+    const CaptureKeyAction action =
+        captureKeyAction(event->key(), event->modifiers(), event->isAutoRepeat(), context);
+    switch (action.command) {
+    case CaptureKeyCommand::none:
+        return false;
+    case CaptureKeyCommand::cancelTextEdit:
+        cancelTextEdit();
+        break;
+    case CaptureKeyCommand::close:
+        if (m_actions.close)
+            m_actions.close();
+        break;
+    case CaptureKeyCommand::closePanel:
+        m_session.closePanel();
+        break;
+    case CaptureKeyCommand::undo:
+        m_session.undo();
+        break;
+    case CaptureKeyCommand::redo:
+        m_session.redo();
+        break;
+    case CaptureKeyCommand::moveSelection:
+        moveSelection(action.delta);
+        break;
+    case CaptureKeyCommand::resizeSelection:
+        // The right and bottom edges move, so the region grows and shrinks from its top-left.
+        resizeSelection(action.delta.x() != 0 ? ResizeHandlePosition::right
+                                              : ResizeHandlePosition::bottom,
+                        action.delta);
+        break;
+    }
+    return true;
+}
+
+std::optional<QuickclipCaptureScreen::RecordSetupBarInputs>
+QuickclipCaptureScreen::recordSetupBarInputs() const
+{
+    if (!recordMode() || phase() != Phase::annotating || !selection())
+        return std::nullopt;
+    const QRectF area = *selection();
+    return RecordSetupBarInputs {
+        .selection = area,
+        .screenSize = screenSize(),
+        .settings = m_inputs.recording,
+        .onSettingsChanged = m_actions.recordingSettingsChanged,
+        .onRecord = [recordArea = m_actions.recordArea, area] { recordArea(area); },
+        .onCancel = m_actions.close,
+    };
+}
+
+void QuickclipCaptureScreen::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    if (!m_inputs.image || m_inputs.image->isNull())
+    const QSizeF canvas = screenSize();
+    FrozenImagePainter(hasImage() ? *m_inputs.image : QImage())
+        .paint(painter, canvas, event->region());
+    if (!hasImage())
         return;
-    // Draw in device pixels so that one picture pixel lands on exactly one screen pixel whatever
-    // the scale factor; the cover has the monitor's physical size.
-    const qreal ratio = devicePixelRatioF();
-    painter.scale(1.0 / ratio, 1.0 / ratio);
-    painter.drawImage(QPointF(0, 0), *m_inputs.image);
+    const std::optional<QRectF> shown = shownRect();
+    ScrimPainter(shown).paint(painter, canvas);
+    if (shown)
+        AnnotationLayerPainter(*shown, m_session.annotations(), m_session.inProgress())
+            .paint(painter);
 }
 
 void QuickclipCaptureScreen::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
+    if (handleKey(event)) {
         event->accept();
-        if (m_actions.close)
-            m_actions.close();
         return;
     }
     Screen::keyPressEvent(event);
+}
+
+QPointF QuickclipCaptureScreen::clampToWindow(QPointF position) const
+{
+    // With several monitors the pointer can leave the window mid-drag; the region stays on the
+    // monitor that was frozen.
+    return QPointF(std::clamp(position.x(), 0.0, screenSize().width()),
+                   std::clamp(position.y(), 0.0, screenSize().height()));
+}
+
+void QuickclipCaptureScreen::mousePressEvent(QMouseEvent *event)
+{
+    if (!hasImage() || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    const QPointF position = event->position();
+    if (phase() == Phase::selecting)
+        m_selectDrag.press(clampToWindow(position));
+    else if (selection() && selection()->contains(position))
+        m_annotateDrag.press(position);
+    else
+        event->ignore(); // outside the region nothing reacts
+}
+
+void QuickclipCaptureScreen::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_selectDrag.pressed())
+        m_selectDrag.move(clampToWindow(event->position()));
+    else if (m_annotateDrag.pressed())
+        m_annotateDrag.move(event->position());
+    else
+        updateCursor(event->position());
+}
+
+void QuickclipCaptureScreen::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_selectDrag.pressed())
+        m_selectDrag.release(clampToWindow(event->position()));
+    else if (m_annotateDrag.pressed())
+        m_annotateDrag.release(event->position());
+    updateCursor(event->position());
+}
+
+void QuickclipCaptureScreen::updateCursor(QPointF position)
+{
+    Qt::CursorShape shape = Qt::CrossCursor;
+    if (phase() == Phase::annotating) {
+        shape = selection() && selection()->contains(position)
+            ? AnnotatingSurface::cursorShape(m_session.tool())
+            : Qt::ArrowCursor;
+    }
+    if (cursor().shape() != shape)
+        setCursor(shape);
+}
+
+void QuickclipCaptureScreen::resizeEvent(QResizeEvent *event)
+{
+    Screen::resizeEvent(event);
+    layoutLayers();
 }
 
 void QuickclipCaptureScreen::showEvent(QShowEvent *event)
 {
     Screen::showEvent(event);
     setFocus(Qt::OtherFocusReason);
+}
+
+void QuickclipCaptureScreen::hideEvent(QHideEvent *event)
+{
+    // A drag cannot finish once the editor is gone from the screen.
+    m_selectDrag.cancel();
+    m_annotateDrag.cancel();
+    Screen::hideEvent(event);
 }
 
 } // namespace pictarra::app

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "app/controls/annotation_session.h"
+#include "app/controls/pointer_drag.h"
+#include "app/controls/selection_handles.h"
 #include "app/models/recording_settings.h"
+#include "app/screens/annotating_surface.h"
 #include "app/screens/screen.h"
+#include "app/screens/selection_state.h"
 
 #include <QImage>
 #include <QRectF>
@@ -10,8 +15,16 @@
 
 namespace pictarra::app {
 
-// The capture editor over the frozen monitor picture. For now it shows the picture edge to edge,
-// pixel for pixel, and closes on Esc.
+class CaptureHint;
+
+// The capture editor over one frozen monitor. It shows the picture edge to edge and pixel for
+// pixel, lets the user drag out a region, then move and resize it; in screenshot mode the region
+// is annotated and delivered, in record mode it is the area handed to the record set-up bar.
+//
+// Layers, bottom to top: the picture; the scrim, which dims all but the shown region; the
+// annotations, clipped to the region; the pointer input (the whole window while selecting, only
+// the region while annotating); the hint while no region is shown; the resize handles while
+// annotating; then the record set-up bar, the text field and the toolbar.
 class QuickclipCaptureScreen : public Screen
 {
     Q_OBJECT
@@ -24,21 +37,87 @@ public:
     struct Actions
     {
         std::function<void()> close;
-        std::function<void(const QRectF &)> recordArea; // only in record mode
+        // Present only in record mode: records the given area (logical pixels of the window).
+        std::function<void(const QRectF &)> recordArea;
         std::function<void(const RecordingSettings &)> recordingSettingsChanged;
+    };
+    // What the record set-up bar is given while a record area is picked.
+    struct RecordSetupBarInputs
+    {
+        QRectF selection;
+        QSizeF screenSize;
+        RecordingSettings settings;
+        std::function<void(const RecordingSettings &)> onSettingsChanged;
+        std::function<void()> onRecord; // records the selection current when these were made
+        std::function<void()> onCancel;
     };
 
     QuickclipCaptureScreen(Inputs inputs, Actions actions, QWidget *parent = nullptr);
+    ~QuickclipCaptureScreen() override;
     void update(const Inputs &inputs);
+
+    bool recordMode() const { return bool(m_actions.recordArea); }
+    // The window's logical size, the bounds of every move and resize.
+    QSizeF screenSize() const { return QSizeF(size()); }
+
+    // The region.
+    const SelectionState &selectionState() const { return m_selection; }
+    Phase phase() const { return m_selection.phase(); }
+    const std::optional<QRectF> &selection() const { return m_selection.selection(); }
+    std::optional<QRectF> shownRect() const { return m_selection.shownRect(); }
+    void moveSelection(QPointF delta);
+    void resizeSelection(ResizeHandlePosition handle, QPointF delta);
+    // Record mode's "Full screen".
+    void selectFullScreen();
+    QPointF clampToSelection(QPointF local) const { return m_selection.clampToSelection(local); }
+    QPointF localToAbsolute(QPointF local) const { return m_selection.localToAbsolute(local); }
+
+    // The annotations, their tools and their history.
+    AnnotationSession &annotationSession() { return m_session; }
+    const AnnotationSession &annotationSession() const { return m_session; }
+
+    // The text field's place while one is open.
+    const std::optional<QPointF> &textEditPosition() const { return m_textEditPosition; }
+    void openTextEdit(QPointF position);
+    void cancelTextEdit();
+
+    // The editor's keyboard; true when the key was handled.
+    bool handleKey(QKeyEvent *event);
+
+    // Present while annotating in record mode.
+    std::optional<RecordSetupBarInputs> recordSetupBarInputs() const;
+
+    CaptureHint *hint() const { return m_hint; }
+    const SelectionHandles &handles() const { return m_handles; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    bool hasImage() const { return m_inputs.image && !m_inputs.image->isNull(); }
+    // Runs a change of the region, then repaints what it changed and lays out the layers.
+    template<class Change> void changeSelection(Change &&change);
+    void layoutLayers();
+    void updateCursor(QPointF position);
+    QPointF clampToWindow(QPointF position) const;
+
     Inputs m_inputs;
     Actions m_actions;
+    SelectionState m_selection;
+    AnnotationSession m_session;
+    AnnotatingSurface m_surface;
+    PointerDrag m_selectDrag;
+    PointerDrag m_annotateDrag;
+    std::optional<QPointF> m_textEditPosition;
+    CaptureHint *m_hint = nullptr;
+    SelectionHandles m_handles;
 };
 
 } // namespace pictarra::app

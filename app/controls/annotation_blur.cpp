@@ -66,8 +66,10 @@ void gaussianBlurAlpha(QImage &mask, double sigma)
 
 void drawInDevicePixels(QPainter &painter)
 {
-    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    // Undoes all that lies between the painter and the pixels, not just the device's ratio: a
+    // widget painted into its window's backing store, or rendered into an image of another
+    // ratio, has its offset and scale there as well.
+    painter.setWorldTransform(painter.deviceTransform().inverted() * painter.worldTransform());
 }
 
 void paintBlurred(QPainter &painter, const QRectF &bounds, double sigma, const QColor &color,

@@ -19,8 +19,9 @@ inline double blurRadiusToSigma(double radius)
 // beyond the mask's edges counts as transparent.
 void gaussianBlurAlpha(QImage &mask, double sigma);
 
-// Makes the painter's coordinates the device's own pixels (undoing its device pixel ratio), for
-// drawing images that were made at device resolution without resampling them.
+// Makes the painter's coordinates the device's own pixels (undoing its device pixel ratio and
+// any offset), so that positions taken from deviceTransform() can be drawn at directly, and
+// images made at device resolution are drawn without resampling.
 void drawInDevicePixels(QPainter &painter);
 
 // Paints the coverage of what `draw` paints, blurred with `sigma` logical pixels, in `color`.

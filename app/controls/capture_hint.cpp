@@ -118,9 +118,12 @@ CaptureHint::CaptureHint(std::function<void()> onFullScreen, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("captureHint"));
+    // Only a hint: a drag that starts on it selects like anywhere else. The button therefore
+    // lies over the pill as its sibling rather than inside it.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     if (onFullScreen) {
         auto *button =
-            new HintButton(materialIcon(u"fullscreen"), QStringLiteral("Full screen"), this);
+            new HintButton(materialIcon(u"fullscreen"), QStringLiteral("Full screen"), parent);
         connect(button, &QAbstractButton::clicked, this,
                 [onFullScreen = std::move(onFullScreen)] { onFullScreen(); });
         m_button = button;
@@ -160,9 +163,11 @@ void CaptureHint::placeInParent()
     setGeometry(QRect(QPoint((parentWidth - size.width()) / 2, int(kTop)), size));
     if (m_button) {
         const QSize button = m_button->sizeHint();
-        m_button->setGeometry(QRect(QPoint(size.width() - padding().right() - button.width(),
-                                           (size.height() - button.height()) / 2),
+        m_button->setGeometry(QRect(pos() +
+                                        QPoint(size.width() - padding().right() - button.width(),
+                                               (size.height() - button.height()) / 2),
                                     button));
+        m_button->raise();
     }
 }
 
@@ -181,6 +186,20 @@ void CaptureHint::paintEvent(QPaintEvent *)
     const double textWidth = QFontMetricsF(m_style.label).horizontalAdvance(text());
     painter.drawText(QRectF(pad.left(), 0, std::ceil(textWidth) + 1, height()),
                      Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+void CaptureHint::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_button)
+        m_button->show();
+}
+
+void CaptureHint::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_button)
+        m_button->hide();
 }
 
 void CaptureHint::changeEvent(QEvent *event)

@@ -35,7 +35,7 @@ public:
     explicit CaptureHint(std::function<void()> onFullScreen, QWidget *parent = nullptr);
 
     QString text() const;
-    // The "Full screen" button; none in screenshot mode.
+    // The "Full screen" button, a sibling shown over the pill; none in screenshot mode.
     QAbstractButton *fullScreenButton() const { return m_button; }
 
     QSize sizeHint() const override;
@@ -44,6 +44,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

@@ -33,34 +33,29 @@ void FrozenImagePainter::paint(QPainter &painter, QSizeF size, const QRegion &di
     const bool sameSize = !m_image.isNull() && std::abs(m_image.width() - canvas.width()) <= 1 &&
         std::abs(m_image.height() - canvas.height()) <= 1;
 
-    painter.save();
-    drawInDevicePixels(painter);
-    // What remains between the painter and the device is the widget's offset in its window.
-    const QTransform offset = painter.deviceTransform();
-    if (!sameSize || device.type() > QTransform::TxScale ||
-        offset.type() > QTransform::TxTranslate) {
-        painter.restore();
+    if (!sameSize || device.type() > QTransform::TxScale) {
         paintStretched(painter, size, dirty);
         return;
     }
-    const QPoint toPainter(-qRound(offset.dx()), -qRound(offset.dy()));
 
     QRegion pieces = toDevice(dirty, device) & canvas;
     if (pieces.rectCount() > kMaxPieces)
         pieces = pieces.boundingRect();
     const QRect picture(canvas.topLeft(), m_image.size());
     // One plain copy per rectangle of the dirty region: the raster engine blits an unscaled
-    // image row by row under a rectangular clip, but takes a slow path under a complex one.
+    // image row by row under a rectangular clip, but takes a slow path under a complex one (a
+    // widget's dirty region is the painter's clip).
     for (const QRect &piece : pieces) {
+        painter.save();
+        drawInDevicePixels(painter);
+        painter.setClipRect(piece, Qt::IntersectClip);
         const QRect inside = piece & picture;
-        if (!inside.isEmpty()) {
-            painter.drawImage(inside.topLeft() + toPainter, m_image,
-                              inside.translated(-picture.topLeft()));
-        }
+        if (!inside.isEmpty())
+            painter.drawImage(inside.topLeft(), m_image, inside.translated(-picture.topLeft()));
         for (const QRect &outside : QRegion(piece) - picture)
-            painter.fillRect(outside.translated(toPainter), Qt::black);
+            painter.fillRect(outside, Qt::black);
+        painter.restore();
     }
-    painter.restore();
 }
 
 void FrozenImagePainter::paintStretched(QPainter &painter, QSizeF size, const QRegion &dirty) const

@@ -73,17 +73,10 @@ template<class Change> void QuickclipCaptureScreen::changeSelection(Change &&cha
     const std::optional<QRectF> before = shownRect();
     change();
     const std::optional<QRectF> after = shownRect();
-    if (before != after) {
-        QRegion dirty = ScrimPainter::changedRegion(before, after, screenSize());
-        // Annotations stay where they were drawn while the region moves over them.
-        if (!m_session.isEmpty()) {
-            for (const std::optional<QRectF> &r : { before, after }) {
-                if (r)
-                    dirty |= r->toAlignedRect();
-            }
-        }
-        QWidget::update(dirty);
-    }
+    // Annotations keep their window positions, so what a move or resize changes of them lies
+    // inside exactly one of the two rectangles, which the scrim's changed region holds.
+    if (before != after)
+        QWidget::update(ScrimPainter::changedRegion(before, after, screenSize()));
     layoutLayers();
 }
 

@@ -1,5 +1,6 @@
 // The real pictarra program on the test desktop, driven and observed from outside: through the
 // X server (windows, pixels, focus), XTest input, the tray and a second process start.
+#include "tests/e2e/support/cover_pixels.h"
 #include "tests/e2e/support/pictarra_app.h"
 #include "tests/e2e/support/process.h"
 #include "tests/e2e/support/root_pattern.h"
@@ -50,8 +51,6 @@ protected:
         return QRect(QPoint(0, 0), display.screenSize());
     }
 
-    // Presses the shortcut with the pointer at `pointer` and checks the cover: exactly the
-    // monitor, no decoration, showing exactly what the screen showed before.
     // What the monitor shows once it stands still (a tray icon or a terminal may still be
     // painting right after they appear).
     QImage stillScreen(const QRect &monitor)
@@ -66,20 +65,58 @@ protected:
         return settled ? last : QImage();
     }
 
+    // Presses the shortcut with the pointer at `pointer` and checks the cover: exactly the
+    // monitor, no decoration, showing what the screen showed before under the editor's even
+    // dim (all but the hint). Keeps the monitor and the picture for the checks that follow.
     void captureAndCheckCover(QPoint pointer)
     {
         display.movePointer(pointer);
-        const QRect monitor = monitorAt(pointer);
-        const QImage before = stillScreen(monitor);
-        ASSERT_FALSE(before.isNull());
+        frozenMonitor = monitorAt(pointer);
+        frozen = stillScreen(frozenMonitor);
+        ASSERT_FALSE(frozen.isNull());
 
         pressCaptureShortcut(display);
-        const auto cover =
-            app.waitForShownWindow([&](const WindowInfo &w) { return w.geometry == monitor; });
-        ASSERT_TRUE(cover) << "no window covering the monitor " << describe(monitor)
+        const auto cover = app.waitForShownWindow(
+            [&](const WindowInfo &w) { return w.geometry == frozenMonitor; });
+        ASSERT_TRUE(cover) << "no window covering the monitor " << describe(frozenMonitor)
                            << "; shown: " << describeShown();
-        EXPECT_EQ(display.frameGeometry(cover->id), monitor) << "the cover has a border";
-        EXPECT_TRUE(waitForScreenPixels(display, monitor, before));
+        EXPECT_EQ(display.frameGeometry(cover->id), frozenMonitor) << "the cover has a border";
+        const QRegion all(QRect(QPoint(0, 0), frozenMonitor.size()));
+        EXPECT_TRUE(waitForCoverPixels(display, frozenMonitor, frozen, {},
+                                       all - hintArea(frozenMonitor.size())));
+    }
+
+    // A left-button drag through XTest, in monitor coordinates (physical pixels).
+    void drag(QPoint from, QPoint to)
+    {
+        const QPoint origin = frozenMonitor.topLeft();
+        display.movePointer(origin + from);
+        display.buttonDown(1);
+        for (int step = 1; step <= 8; ++step)
+            display.movePointer(origin + from + (to - from) * step / 8);
+        display.buttonUp(1);
+    }
+
+    // Drags out `region` (monitor coordinates) and checks that it shows the frozen pixels
+    // exactly inside its glow and that everything beyond the glow is dimmed; then drags its
+    // bottom-right handle and checks again.
+    void selectAndResize(const QRect &region)
+    {
+        const QPoint end = region.topLeft() + QPoint(region.width(), region.height());
+        drag(region.topLeft(), end);
+        EXPECT_TRUE(waitForCoverPixels(display, frozenMonitor, frozen, untouchedInside(region),
+                                       dimmedAround(frozenMonitor.size(), region)))
+            << "region " << describe(region);
+
+        const QPoint grown(90, 60);
+        drag(end, end + grown);
+        const QRect resized = region.adjusted(0, 0, grown.x(), grown.y());
+        EXPECT_TRUE(waitForCoverPixels(display, frozenMonitor, frozen, untouchedInside(resized),
+                                       dimmedAround(frozenMonitor.size(), resized)))
+            << "resized to " << describe(resized);
+
+        display.pressKeys({ "Escape" });
+        EXPECT_TRUE(app.waitUntilHidden()) << "Esc did not hide the cover";
     }
 
     std::string describeShown()
@@ -92,6 +129,8 @@ protected:
 
     XDisplay display;
     PictarraApp app { display };
+    QRect frozenMonitor;
+    QImage frozen;
 };
 
 } // namespace
@@ -225,6 +264,16 @@ TEST_F(PictarraTest, ShortcutCoversTheMonitorWithWhatWasOnScreenAndEscHides)
     ASSERT_NO_FATAL_FAILURE(captureAndCheckCover(QPoint(300, 800)));
 }
 
+TEST_F(PictarraTest, ADraggedRegionShowsTheFrozenPixelsExactlyAndAHandleResizesIt)
+{
+    startPictarra();
+    Terminal terminal(display);
+    ASSERT_TRUE(terminal.open(QPoint(200, 150)));
+    ASSERT_NO_FATAL_FAILURE(captureAndCheckCover(QPoint(700, 400)));
+    // Across the terminal and the hint's place.
+    ASSERT_NO_FATAL_FAILURE(selectAndResize(QRect(150, 10, 701, 433)));
+}
+
 TEST_F(PictarraTest, ShortcutPressedTwiceQuicklyGivesOneCover)
 {
     startPictarra();
@@ -260,7 +309,9 @@ TEST_F(PictarraTest, FrozenImageLeavesOutPictarrasOwnWindow)
     pressCaptureShortcut(display);
     ASSERT_TRUE(app.waitForShownWindow([&](const WindowInfo &w) { return w.geometry == monitor; }))
         << "shown: " << describeShown();
-    EXPECT_TRUE(waitForScreenPixels(display, monitor, withoutPictarra));
+    const QRegion all(QRect(QPoint(0, 0), monitor.size()));
+    EXPECT_TRUE(
+        waitForCoverPixels(display, monitor, withoutPictarra, {}, all - hintArea(monitor.size())));
 }
 
 TEST_F(PictarraTest, WindowManagerCloseHidesTheWindowAndKeepsRunning)
@@ -355,6 +406,17 @@ TEST_F(PictarraTest, TwoMonitorsCoverFollowsThePointer)
     ASSERT_NO_FATAL_FAILURE(captureAndCheckCover(monitors[0].center() + QPoint(-200, 100)));
 }
 
+TEST_F(PictarraTest, TwoMonitorsARegionOnTheSecondMonitorShowsItsFrozenPixels)
+{
+    const std::vector<QRect> monitors = display.monitors();
+    ASSERT_EQ(monitors.size(), 2u);
+    startPictarra();
+    Terminal terminal(display);
+    ASSERT_TRUE(terminal.open(monitors[1].topLeft() + QPoint(300, 200)));
+    ASSERT_NO_FATAL_FAILURE(captureAndCheckCover(monitors[1].center()));
+    ASSERT_NO_FATAL_FAILURE(selectAndResize(QRect(250, 150, 640, 360)));
+}
+
 TEST_F(PictarraTest, TwoMonitorsHomeOpensOnTheMonitorUnderThePointer)
 {
     const std::vector<QRect> monitors = display.monitors();
@@ -379,6 +441,17 @@ TEST_F(PictarraTest, ScaledFrozenImageKeepsThePhysicalPixels)
     // nothing was scaled down to logical pixels and back up.
     ASSERT_NO_FATAL_FAILURE(captureAndCheckCover(QPoint(1280, 720)));
     EXPECT_EQ(display.screenSize(), QSize(2560, 1440));
+}
+
+TEST_F(PictarraTest, ScaledRegionShowsTheFrozenPixelsExactly)
+{
+    ASSERT_EQ(qEnvironmentVariable("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
+    startPictarra();
+    Terminal terminal(display);
+    ASSERT_TRUE(terminal.open(QPoint(400, 300)));
+    ASSERT_NO_FATAL_FAILURE(captureAndCheckCover(QPoint(1280, 720)));
+    // Odd physical positions land between logical pixels.
+    ASSERT_NO_FATAL_FAILURE(selectAndResize(QRect(301, 203, 1001, 677)));
 }
 
 TEST_F(PictarraTest, ThreeMonitorsAtDoubleScaleTheCoverTakesTheMonitorUnderThePointer)

@@ -440,6 +440,20 @@ void XDisplay::click(int button)
     sync();
 }
 
+void XDisplay::buttonDown(int button)
+{
+    xcb_test_fake_input(m_conn, XCB_BUTTON_PRESS, static_cast<uint8_t>(button), XCB_CURRENT_TIME,
+                        XCB_WINDOW_NONE, 0, 0, 0);
+    sync();
+}
+
+void XDisplay::buttonUp(int button)
+{
+    xcb_test_fake_input(m_conn, XCB_BUTTON_RELEASE, static_cast<uint8_t>(button), XCB_CURRENT_TIME,
+                        XCB_WINDOW_NONE, 0, 0, 0);
+    sync();
+}
+
 QPoint XDisplay::pointer()
 {
     XcbReply<xcb_query_pointer_reply_t> reply(

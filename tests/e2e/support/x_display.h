@@ -104,6 +104,8 @@ public:
     void keyUp(const std::string &keysym);
     void movePointer(QPoint position);
     void click(int button);
+    void buttonDown(int button);
+    void buttonUp(int button);
     QPoint pointer();
 
 private:

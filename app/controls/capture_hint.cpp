@@ -1,10 +1,10 @@
 #include "app/controls/capture_hint.h"
 
-#include "app/controls/annotation_fonts.h"
+#include "app/theme/app_fonts.h"
 #include "app/theme/material_icons.h"
+#include "app/theme/vesper_palette.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,14 +19,6 @@ constexpr int kButtonPaddingX = 12;
 constexpr int kButtonPaddingY = 6;
 constexpr int kButtonIconGap = 6;
 constexpr double kIconSize = 16;
-
-QFont uiFont(double pixelSize, QFont::Weight weight)
-{
-    QFont font(QStringLiteral("Urbanist"));
-    font.setPixelSize(int(std::lround(pixelSize)));
-    font.setWeight(weight);
-    return font;
-}
 
 QPainterPath stadium(const QRectF &rect)
 {
@@ -98,20 +90,18 @@ private:
 
 CaptureHintStyle captureHintStyle(const QWidget *widget)
 {
-    const bool light = (widget ? widget->palette() : QApplication::palette())
-                           .color(QPalette::Window)
-                           .lightness() >= 128;
-    CaptureHintStyle style;
-    style.card = QColor::fromRgba(light ? 0xFFFFFFFF : 0xFF08161C);
-    style.hairline = QColor::fromRgba(light ? 0x1F0D2A31 : 0x1AFFFFFF);
-    style.text = QColor::fromRgba(light ? 0xFF47606A : 0xFF8FB3BC);
-    style.buttonFill = QColor::fromRgba(0xFF1F97B0);
-    style.buttonText = QColor::fromRgba(light ? 0xFFFFFFFF : 0xFF001122);
-    style.label = uiFont(13, QFont::Medium);
-    style.buttonLabel = uiFont(12, QFont::DemiBold);
-    style.buttonIcon = QFont(stampFontFamily());
-    style.buttonIcon.setPixelSize(int(kIconSize));
-    return style;
+    const VesperPalette &palette = VesperPalette::of(widget);
+    return {
+        .card = palette.surface,
+        .hairline = palette.hairline,
+        .text = palette.textMuted,
+        // The theme's filled button.
+        .buttonFill = QColor::fromRgba(vesper::gradientStart),
+        .buttonText = palette.isLight ? QColor(Qt::white) : QColor::fromRgba(vesper::onGradient),
+        .label = urbanistFont(13, 500),
+        .buttonLabel = urbanistFont(12, 600),
+        .buttonIcon = materialIconFont(kIconSize),
+    };
 }
 
 CaptureHint::CaptureHint(std::function<void()> onFullScreen, QWidget *parent)

@@ -13,6 +13,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -52,15 +53,19 @@ protected:
     }
 
     // What the monitor shows once it stands still (a tray icon or a terminal may still be
-    // painting right after they appear).
+    // painting right after they appear, and a terminal that just got the focus redraws its
+    // cursor a little later): the same picture for a quarter of a second.
     QImage stillScreen(const QRect &monitor)
     {
         QImage last = display.grab(monitor);
+        auto since = std::chrono::steady_clock::now();
         const bool settled = waitUntil([&] {
             QImage again = display.grab(monitor);
-            const bool same = again == last;
-            last = std::move(again);
-            return same;
+            if (again != last) {
+                last = std::move(again);
+                since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - since >= 250ms;
         });
         return settled ? last : QImage();
     }

@@ -137,6 +137,9 @@ Screen *FramewellHomeState::buildScreen()
                 call([](FramewellHomeState &s, const RecordingSettings &recording) {
                     s.saveRecordingSettings(recording);
                 }),
+            .copy = {},
+            .save = {},
+            .upload = {},
         };
         return makeScreen<QuickclipCaptureScreen>(inputs(), std::move(actions), inputs,
                                                   m_updateScreen);

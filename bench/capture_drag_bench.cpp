@@ -234,8 +234,12 @@ int main(int argc, char **argv)
         const char *repaint = whole ? "whole window" : "changed only";
         auto screen = std::make_unique<QuickclipCaptureScreen>(
             QuickclipCaptureScreen::Inputs { picture, RecordingSettings() },
-            QuickclipCaptureScreen::Actions {
-                .close = [] {}, .recordArea = {}, .recordingSettingsChanged = {} });
+            QuickclipCaptureScreen::Actions { .close = [] {},
+                                              .recordArea = {},
+                                              .recordingSettingsChanged = {},
+                                              .copy = {},
+                                              .save = {},
+                                              .upload = {} });
         screen->setWindowFlags(Qt::FramelessWindowHint);
         screen->setGeometry(logical);
         screen->show();

@@ -57,6 +57,14 @@ QuickclipCaptureScreen::QuickclipCaptureScreen(Inputs inputs, Actions actions, Q
 
 QuickclipCaptureScreen::~QuickclipCaptureScreen() = default;
 
+void QuickclipCaptureScreen::setUploading(bool uploading)
+{
+    if (m_uploading == uploading)
+        return;
+    m_uploading = uploading;
+    layoutLayers();
+}
+
 void QuickclipCaptureScreen::update(const Inputs &inputs)
 {
     const bool sameImage = inputs.image.has_value() == m_inputs.image.has_value() &&

@@ -40,6 +40,11 @@ public:
         // Present only in record mode: records the given area (logical pixels of the window).
         std::function<void(const QRectF &)> recordArea;
         std::function<void(const RecordingSettings &)> recordingSettingsChanged;
+        // The toolbar's outputs in screenshot mode; each composes its own picture from what the
+        // editor shows when it runs. Absent: the button does nothing.
+        std::function<void()> copy;
+        std::function<void()> save;
+        std::function<void()> upload;
     };
     // What the record set-up bar is given while a record area is picked.
     struct RecordSetupBarInputs
@@ -57,6 +62,12 @@ public:
     void update(const Inputs &inputs);
 
     bool recordMode() const { return bool(m_actions.recordArea); }
+    // The frozen picture in physical pixels; none while the screen is empty.
+    const std::optional<QImage> &image() const { return m_inputs.image; }
+
+    // True while an upload runs: the toolbar's Upload link spins and ignores presses.
+    bool uploading() const { return m_uploading; }
+    void setUploading(bool uploading);
     // The window's logical size, the bounds of every move and resize.
     QSizeF screenSize() const { return QSizeF(size()); }
 
@@ -116,6 +127,7 @@ private:
     PointerDrag m_selectDrag;
     PointerDrag m_annotateDrag;
     std::optional<QPointF> m_textEditPosition;
+    bool m_uploading = false;
     CaptureHint *m_hint = nullptr;
     SelectionHandles m_handles;
 };

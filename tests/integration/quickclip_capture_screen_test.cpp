@@ -63,6 +63,9 @@ protected:
             .close = [this] { ++closes; },
             .recordArea = {},
             .recordingSettingsChanged = {},
+            .copy = {},
+            .save = {},
+            .upload = {},
         };
         if (recordMode)
             actions.recordArea = [this](const QRectF &area) { recorded.push_back(area); };

@@ -226,6 +226,12 @@ struct FailureCase
     const char *reasonContains;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+[[maybe_unused]] void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class OutputSaveFailure : public ::testing::TestWithParam<FailureCase>
 {
 };

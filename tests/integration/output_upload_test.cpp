@@ -123,6 +123,12 @@ struct AnswerCase
     const char *error; // what follows "Upload failed: ", or null
 };
 
+// Names the case in test listings instead of dumping its bytes.
+[[maybe_unused]] void PrintTo(const AnswerCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class UploadAnswers : public ::testing::TestWithParam<AnswerCase>
 {
 };

@@ -1,12 +1,16 @@
 #include "app/controls/modal_dialog.h"
 
+#include "app/theme/vesper_style.h"
 #include "app/theme/vesper_theme.h"
+#include "plugins/x11/compositing.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -20,6 +24,50 @@ namespace pictarra::app {
 namespace {
 
 constexpr int kTextDialogWidth = 420;
+constexpr qreal kCornerRadius = 20;
+// The dimming laid over the window behind an open dialog.
+constexpr QRgb kScrim = 0x8A000000;
+
+QPainterPath panelShape(const QRectF &rect)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, kCornerRadius, kCornerRadius);
+    return path;
+}
+
+// Dims the window behind an open dialog. Input meant for that window is kept away by the
+// dialog's event filter; the scrim only shows that it is out of reach.
+class DialogScrim : public QWidget
+{
+public:
+    explicit DialogScrim(QWidget *window)
+        : QWidget(window)
+    {
+        setObjectName(QStringLiteral("dialogScrim"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(window->rect());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), QColor::fromRgba(kScrim));
+    }
+};
+
+// The first widget of `body` (itself included) that Tab would stop at.
+QWidget *firstFocusable(QWidget *body)
+{
+    if (!body)
+        return nullptr;
+    if (body->focusPolicy() & Qt::TabFocus)
+        return body;
+    for (QWidget *child : body->findChildren<QWidget *>()) {
+        if ((child->focusPolicy() & Qt::TabFocus) && child->isEnabled())
+            return child;
+    }
+    return nullptr;
+}
 
 bool isPress(QEvent::Type type)
 {
@@ -69,16 +117,19 @@ bool isInput(QEvent::Type type)
 } // namespace
 
 ModalDialog::ModalDialog(const QString &title, QWidget *host)
-    : QWidget(host,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                  Qt::WindowCloseButtonHint)
+    : QWidget(host, Qt::Dialog | Qt::FramelessWindowHint)
     , m_hostWindow(host->window())
+    , m_translucent(plugins::translucentWindowsShowThrough())
 {
     setObjectName(QStringLiteral("modalDialog"));
     setWindowTitle(title);
+    // The panel draws its own rounded surface. Where the desktop composites, its corners are
+    // see-through; elsewhere see-through pixels would be black, so the shape is cut out instead.
+    if (m_translucent)
+        setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->setSpacing(14);
+    layout->setContentsMargins(24, 24, 24, 20);
+    layout->setSpacing(16);
     m_title = new QLabel(title, this);
     m_title->setObjectName(QStringLiteral("dialogTitle"));
     m_title->setFont(dialogTitleFont());
@@ -110,6 +161,7 @@ ModalDialog::~ModalDialog()
 {
     if (m_open && !m_done)
         QCoreApplication::instance()->removeEventFilter(this);
+    delete m_scrim;
 }
 
 void ModalDialog::addBody(QWidget *body)
@@ -122,24 +174,28 @@ void ModalDialog::addBody(QWidget *body)
 void ModalDialog::addActions(const QString &dismissLabel, const QString &confirmLabel)
 {
     auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
     buttons->addStretch(1);
+    // Enter or Space presses the focused action.
     if (!dismissLabel.isEmpty()) {
         m_dismiss = new QPushButton(dismissLabel, this);
         m_dismiss->setObjectName(QStringLiteral("dismiss"));
+        m_dismiss->setFlat(true); // the text button
+        m_dismiss->setAutoDefault(true);
         connect(m_dismiss, &QPushButton::clicked, this, [this] { answer(false); });
         buttons->addWidget(m_dismiss);
     }
     if (!confirmLabel.isEmpty()) {
-        m_confirm = new QPushButton(confirmLabel, this);
+        m_confirm = new QPushButton(confirmLabel, this); // the filled, emphasised button
         m_confirm->setObjectName(QStringLiteral("confirm"));
+        m_confirm->setAutoDefault(true);
         m_confirm->setDefault(true);
-        QFont emphasised = m_confirm->font();
-        emphasised.setBold(true);
-        m_confirm->setFont(emphasised);
         connect(m_confirm, &QPushButton::clicked, this, [this] { answer(true); });
         buttons->addWidget(m_confirm);
     }
-    static_cast<QVBoxLayout *>(layout())->addLayout(buttons);
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    column->addSpacing(8);
+    column->addLayout(buttons);
 }
 
 QString ModalDialog::title() const
@@ -162,10 +218,19 @@ void ModalDialog::open()
     QCoreApplication::instance()->installEventFilter(this);
     adjustSize();
     placeOverHost();
+    if (m_hostWindow) {
+        m_scrim = new DialogScrim(m_hostWindow);
+        m_scrim->show();
+        m_scrim->raise();
+    }
     show();
     raise();
     activateWindow();
-    if (m_confirm)
+    // A content that takes input (a text field, the shortcut recorder) has the keyboard first;
+    // otherwise the emphasised action.
+    if (QWidget *first = firstFocusable(m_body))
+        first->setFocus(Qt::OtherFocusReason);
+    else if (m_confirm)
         m_confirm->setFocus();
     else if (m_dismiss)
         m_dismiss->setFocus();
@@ -185,6 +250,7 @@ void ModalDialog::answer(std::optional<bool> answer)
     m_done = true;
     if (m_open)
         QCoreApplication::instance()->removeEventFilter(this);
+    delete m_scrim;
     hide();
     emit answered(answer);
     if (!m_awaited)
@@ -225,6 +291,14 @@ bool ModalDialog::eventFilter(QObject *watched, QEvent *event)
         return true;
     if (type == QEvent::Hide && watched == m_hostWindow) {
         answer(std::nullopt);
+    } else if ((type == QEvent::Resize || type == QEvent::Move) && watched == m_hostWindow) {
+        // The window behind changed its place or size (another view opened): follow it.
+        if (m_scrim && type == QEvent::Resize)
+            m_scrim->setGeometry(m_hostWindow->rect());
+        QTimer::singleShot(0, this, [this] {
+            if (!m_done)
+                placeOverHost();
+        });
     } else if (type == QEvent::WindowActivate && watched == m_hostWindow) {
         // The window behind was brought forward (by the window manager, say): the dialog stays
         // the one that takes the keyboard.
@@ -236,6 +310,24 @@ bool ModalDialog::eventFilter(QObject *watched, QEvent *event)
         });
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ModalDialog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintDialogPanel(p, QRectF(rect()), VesperPalette::of(this));
+}
+
+void ModalDialog::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A dialog whose content grew (a message appeared) stays centred over the window.
+    if (m_open && !m_done)
+        placeOverHost();
+    if (!m_translucent) {
+        // Cut out by whole pixels; the panel's smooth border lies just inside the cut.
+        setMask(QRegion(panelShape(QRectF(rect())).toFillPolygon().toPolygon()));
+    }
 }
 
 void ModalDialog::keyPressEvent(QKeyEvent *event)

@@ -12,10 +12,12 @@ class QPushButton;
 namespace pictarra::app {
 
 // A dialog window over the program's window: a title, one content widget and up to two
-// actions, the dismissive one first and the confirming one emphasised. While it is open nothing
-// in the window behind it reacts: a click there ends the dialog without an answer, keys and
-// wheel turns go nowhere. Esc, the title bar's close button and the window behind going away
-// also end it without an answer.
+// actions, the dismissive one (a text button) first and the confirming one emphasised (filled).
+// It draws its own surface: `surface` with corners of 20 and a hairline border, the title in
+// "Outfit" 18 bold. While it is open the window behind is dimmed and nothing in it reacts: a
+// click there ends the dialog without an answer, keys and wheel turns go nowhere. Esc, a close
+// request and the window behind going away also end it without an answer. A content that takes
+// input has the keyboard when the dialog opens, otherwise the emphasised action has it.
 class ModalDialog : public QWidget
 {
     Q_OBJECT
@@ -54,6 +56,8 @@ signals:
     void answered(std::optional<bool> answer);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -66,6 +70,9 @@ private:
     void placeOverHost();
 
     QPointer<QWidget> m_hostWindow;
+    // Whether the corners can be see-through (a compositing desktop) or are cut out.
+    bool m_translucent = false;
+    QPointer<QWidget> m_scrim;
     QLabel *m_title = nullptr;
     QLabel *m_text = nullptr;
     QWidget *m_body = nullptr;

@@ -40,8 +40,9 @@ QScrollArea *scrollingTabs(QWidget *tabBar)
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setFocusPolicy(Qt::NoFocus);
-    tabBar->setAutoFillBackground(false);
     scroll->setWidget(tabBar);
+    // setWidget makes its widget opaque: the bar's glass must show through the tabs.
+    tabBar->setAutoFillBackground(false);
     scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return scroll;
 }

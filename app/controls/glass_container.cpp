@@ -38,7 +38,8 @@ BackdropSource::Picture GlassContainer::backdropPicture()
 void GlassContainer::paintEvent(QPaintEvent *)
 {
     const VesperPalette &colors = VesperPalette::of(this);
-    const qreal radius = m_options.radius;
+    // A radius past half the shorter side makes a stadium (Qt would bend each axis on its own).
+    const qreal radius = qMin(m_options.radius, qMin(width(), height()) / 2.0);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), radius, radius);
 

@@ -57,6 +57,8 @@ void IconButton::paintEvent(QPaintEvent *)
     circle.addEllipse(QRectF(rect()));
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        p.setOpacity(0.38);
     if (isEnabled() && (underMouse() || isDown())) {
         QColor layer = ink;
         layer.setAlphaF(isDown() ? 0.12f : 0.08f);

@@ -32,6 +32,15 @@ S *makeScreen(typename S::Inputs inputs, typename S::Actions actions,
     return screen;
 }
 
+// The desktop's folder picker, starting nowhere in particular; none without a picker.
+QCoro::Task<std::optional<QString>> pickAnyFolder(plugins::FileSelector *selector)
+{
+    if (!selector)
+        co_return std::nullopt;
+    auto picker = selector->pickFolder(std::nullopt);
+    co_return co_await picker;
+}
+
 std::optional<QString> bindingLabel(const std::optional<HotKeyBinding> &binding)
 {
     if (!binding)
@@ -85,15 +94,16 @@ Screen *FramewellHomeState::buildScreen()
                                         self->m_fields.hotKeyActive };
         };
         HomeScreen::Actions actions {
-            .capture = call([](FramewellHomeState &s) {
+            .onCapture = call([](FramewellHomeState &s) {
                 runDetached(s.captureRegion(), stepFailed("capture"));
             }),
-            .changeShortcut = call([](FramewellHomeState &s) { s.openSettings(); }),
-            .about = call([](FramewellHomeState &s) { s.switchView(View::about); }),
-            .profile = call([](FramewellHomeState &s) { s.switchView(View::profile); }),
-            .quit = call([](FramewellHomeState &s) { runDetached(s.quit(), stepFailed("quit")); }),
-            .minimizeToTray = call([](FramewellHomeState &s) { s.minimizeToTray(); }),
-            .record = {},
+            .onOpenSettings = call([](FramewellHomeState &s) { s.openSettings(); }),
+            .onAbout = call([](FramewellHomeState &s) { s.switchView(View::about); }),
+            .onProfile = call([](FramewellHomeState &s) { s.switchView(View::profile); }),
+            .onQuit =
+                call([](FramewellHomeState &s) { runDetached(s.quit(), stepFailed("quit")); }),
+            .onMinimize = call([](FramewellHomeState &s) { s.minimizeToTray(); }),
+            .onRecord = {},
         };
         return makeScreen<HomeScreen>(inputs(), std::move(actions), inputs, m_updateScreen);
     }
@@ -102,13 +112,22 @@ Screen *FramewellHomeState::buildScreen()
             return SettingsScreen::Inputs { self->m_fields.settings, recordingAvailable };
         };
         SettingsScreen::Actions actions {
-            .save = call([](FramewellHomeState &s, const AppSettings &settings) {
+            .onSave = call([](FramewellHomeState &s, const AppSettings &settings) {
                 runDetached(s.saveSettings(settings), stepFailed("saving the settings"));
             }),
-            .themePreview = call([](FramewellHomeState &s, ThemeMode mode) { s.applyTheme(mode); }),
-            .back = call([](FramewellHomeState &s) {
+            .onClose = call([](FramewellHomeState &s) {
                 s.applyTheme(s.m_fields.settings.themeMode());
                 s.openWindow(View::home);
+            }),
+            .onPreviewTheme =
+                call([](FramewellHomeState &s, ThemeMode mode) { s.applyTheme(mode); }),
+            .onPickFolder = [selector =
+                                 m_deps.platform.fileSelector] { return pickAnyFolder(selector); },
+            // The compact preferences are reached from here; leaving drops the draft as back
+            // does.
+            .onOpenPreferences = call([](FramewellHomeState &s) {
+                s.applyTheme(s.m_fields.settings.themeMode());
+                s.openWindow(View::preferences);
             }),
         };
         return makeScreen<SettingsScreen>(inputs(), std::move(actions), inputs, m_updateScreen);
@@ -116,10 +135,10 @@ Screen *FramewellHomeState::buildScreen()
     case View::preferences: {
         auto inputs = [self] { return MacPreferencesScreen::Inputs { self->m_fields.settings }; };
         MacPreferencesScreen::Actions actions {
-            .save = call([](FramewellHomeState &s, const AppSettings &settings) {
+            .onSave = call([](FramewellHomeState &s, const AppSettings &settings) {
                 runDetached(s.saveSettings(settings), stepFailed("saving the settings"));
             }),
-            .back = call([](FramewellHomeState &s) { s.openWindow(View::home); }),
+            .onBack = call([](FramewellHomeState &s) { s.openWindow(View::home); }),
         };
         return makeScreen<MacPreferencesScreen>(inputs(), std::move(actions), inputs,
                                                 m_updateScreen);
@@ -176,9 +195,13 @@ Screen *FramewellHomeState::buildScreen()
         return makeScreen<RecordingScreen>(inputs(), {}, inputs, m_updateScreen);
     }
     case View::about: {
-        AboutScreen::Actions actions { .back = call([](FramewellHomeState &s) {
-                                           s.switchView(View::home);
-                                       }) };
+        AboutScreen::Actions actions {
+            .onBack = call([](FramewellHomeState &s) { s.switchView(View::home); }),
+            .onOpenUrl = call([](FramewellHomeState &s, const QUrl &url) {
+                if (s.m_deps.platform.urlLauncher)
+                    s.m_deps.platform.urlLauncher->launch(url);
+            }),
+        };
         return makeScreen<AboutScreen>(
             {}, std::move(actions), [] { return AboutScreen::Inputs {}; }, m_updateScreen);
     }
@@ -186,7 +209,7 @@ Screen *FramewellHomeState::buildScreen()
         auto inputs = [self] {
             return HelpScreen::Inputs { resolveHotKeyLabel(self->m_fields.settings) };
         };
-        HelpScreen::Actions actions { .back = call([](FramewellHomeState &s) {
+        HelpScreen::Actions actions { .onBack = call([](FramewellHomeState &s) {
                                           s.switchView(View::home);
                                       }) };
         return makeScreen<HelpScreen>(inputs(), std::move(actions), inputs, m_updateScreen);
@@ -196,9 +219,9 @@ Screen *FramewellHomeState::buildScreen()
             return ProfileScreen::Inputs { self->m_fields.settings.displayName() };
         };
         ProfileScreen::Actions actions {
-            .rename =
+            .onRename =
                 call([](FramewellHomeState &s, const QString &name) { s.renameProfile(name); }),
-            .back = call([](FramewellHomeState &s) { s.switchView(View::home); }),
+            .onBack = call([](FramewellHomeState &s) { s.switchView(View::home); }),
         };
         return makeScreen<ProfileScreen>(inputs(), std::move(actions), inputs, m_updateScreen);
     }

@@ -1,6 +1,7 @@
 #include "app/home_state.h"
 
 #include "app/controls/modal_dialog.h"
+#include "app/controls/sign_in_dialog.h"
 #include "app/screens/screen.h"
 #include "app/services/memory_trim.h"
 #include "app/services/one_shot_timer.h"
@@ -267,8 +268,10 @@ QCoro::Task<> FramewellHomeState::showSignInComingSoon()
 {
     QPointer self(this);
     openWindow(View::profile);
-    // The sign-in notice arrives with the designed profile screen.
-    co_return;
+    if (!self || m_disposed)
+        co_return;
+    auto notice = app::showSignInComingSoon(this);
+    co_await notice;
 }
 
 void FramewellHomeState::renameProfile(const QString &displayName)

@@ -1,24 +1,38 @@
 #pragma once
 
-#include "app/screens/plain_screen.h"
+#include "app/screens/window_screen.h"
+
+#include <QString>
+
+#include <functional>
 
 namespace pictarra::app {
 
-class HelpScreen : public PlainScreen
+class StyledText;
+
+// Short usage tips in four sections, with the capture shortcut in force.
+class HelpScreen : public WindowScreen
 {
     Q_OBJECT
 public:
     struct Inputs
     {
-        QString hotKeyLabel;
+        QString shortcutLabel;
     };
     struct Actions
     {
-        std::function<void()> back;
+        std::function<void()> onBack;
     };
 
     HelpScreen(Inputs inputs, Actions actions, QWidget *parent = nullptr);
     void update(const Inputs &inputs);
+
+    // "Press <shortcut>, or left-click the tray icon"
+    static QString captureTip(const QString &shortcutLabel);
+
+private:
+    Actions m_actions;
+    StyledText *m_captureTip = nullptr;
 };
 
 } // namespace pictarra::app

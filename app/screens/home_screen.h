@@ -1,27 +1,36 @@
 #pragma once
 
-#include "app/screens/plain_screen.h"
+#include "app/screens/window_screen.h"
+
+#include <QString>
+#include <functional>
 
 namespace pictarra::app {
 
-class HomeScreen : public PlainScreen
+class ShortcutChip;
+
+// The start page: the program runs in the background, the capture action, the capture shortcut
+// and whether it is registered, and the ways to the settings, about and profile screens, to the
+// tray and out. Built from its inputs only.
+class HomeScreen : public WindowScreen
 {
     Q_OBJECT
 public:
     struct Inputs
     {
-        QString hotKeyLabel;
-        bool hotKeyActive = true;
+        QString shortcutLabel;
+        bool shortcutActive = true;
     };
     struct Actions
     {
-        std::function<void()> capture;
-        std::function<void()> changeShortcut;
-        std::function<void()> about;
-        std::function<void()> profile;
-        std::function<void()> quit;
-        std::function<void()> minimizeToTray;
-        std::function<void()> record; // empty while recording is not offered
+        std::function<void()> onCapture;
+        std::function<void()> onOpenSettings;
+        std::function<void()> onAbout;
+        std::function<void()> onProfile;
+        std::function<void()> onQuit;
+        std::function<void()> onMinimize;
+        // Not offered while recording is not available.
+        std::function<void()> onRecord;
     };
 
     HomeScreen(Inputs inputs, Actions actions, QWidget *parent = nullptr);
@@ -29,6 +38,7 @@ public:
 
 private:
     Actions m_actions;
+    ShortcutChip *m_chip;
 };
 
 } // namespace pictarra::app

@@ -30,6 +30,8 @@ packages=(
     # test desktop
     xvfb x11-xserver-utils x11-utils x11-apps xdotool xclip imagemagick openbox trayer
     dbus dbus-bin dbus-x11 xterm procps fonts-dejavu-core pulseaudio pulseaudio-utils
+    # a compositing manager, for see-through window corners on the test desktop
+    xcompmgr
 )
 # fonts come from npm; use the machine's Node.js when it has one
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

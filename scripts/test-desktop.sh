@@ -3,14 +3,16 @@
 # runs one command inside it and tears everything down again.
 #
 #   scripts/test-desktop.sh [--size WxHxD] [--monitors N] [--scale F] [--no-tray] [--pulseaudio]
-#                           [--] command args...
+#                           [--compositor] [--] command args...
 #
-# --size       screen size and depth (default 1920x1080x24)
-# --monitors   split the screen into N equal RandR monitors side by side (default: one)
-# --scale      QT_SCALE_FACTOR for the command (the desktop's own programs stay unscaled)
-# --no-tray    no system tray host; the command gets TEST_DESKTOP_TRAY=none and may start its own
-# --pulseaudio a private PulseAudio server: the default sink "sys_out" (a null sink) with a
-#              440 Hz tone playing into it, and a microphone "mic" that hears an 880 Hz tone
+# --size        screen size and depth (default 1920x1080x24)
+# --monitors    split the screen into N equal RandR monitors side by side (default: one)
+# --scale       QT_SCALE_FACTOR for the command (the desktop's own programs stay unscaled)
+# --no-tray     no system tray host; the command gets TEST_DESKTOP_TRAY=none and may start its own
+# --pulseaudio  a private PulseAudio server: the default sink "sys_out" (a null sink) with a
+#               440 Hz tone playing into it, and a microphone "mic" that hears an 880 Hz tone
+# --compositor  a compositing manager (xcompmgr), so that see-through window pixels show what
+#               lies behind them; the command gets TEST_DESKTOP_COMPOSITOR=1
 #
 # The command gets DISPLAY, DBUS_SESSION_BUS_ADDRESS and a private HOME, XDG_CONFIG_HOME,
 # XDG_RUNTIME_DIR (all under a temporary folder), so it never touches the real user's files.
@@ -22,6 +24,7 @@ monitors=1
 scale=
 tray=1
 pulseaudio=
+compositor=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --size) size="${2:?--size needs WxHxD}"; shift 2 ;;
@@ -29,13 +32,14 @@ while [ $# -gt 0 ]; do
         --scale) scale="${2:?--scale needs a factor}"; shift 2 ;;
         --no-tray) tray=0; shift ;;
         --pulseaudio) pulseaudio=1; shift ;;
+        --compositor) compositor=1; shift ;;
         --) shift; break ;;
         -*) echo "test-desktop: unknown option $1" >&2; exit 2 ;;
         *) break ;;
     esac
 done
 if [ $# -eq 0 ]; then
-    echo "usage: $0 [--size WxHxD] [--monitors N] [--scale F] [--no-tray] [--pulseaudio] [--] command args..." >&2
+    echo "usage: $0 [--size WxHxD] [--monitors N] [--scale F] [--no-tray] [--pulseaudio] [--compositor] [--] command args..." >&2
     exit 2
 fi
 if ! [[ "$size" =~ ^([0-9]+)x([0-9]+)(x([0-9]+))?$ ]]; then
@@ -177,6 +181,17 @@ wait_for 10 bus_ready || fail "the session bus does not answer"
 started+=($!)
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 wait_for 20 wm_ready || { cat "$tmp/openbox.log" >&2; fail "openbox did not start"; }
+
+# --- compositing manager -------------------------------------------------------------------
+if [ "$compositor" -eq 1 ]; then
+    command -v xcompmgr >/dev/null 2>&1 || fail "--compositor needs xcompmgr (scripts/setup.sh installs it)"
+    "${orphan_guard[@]}" xcompmgr -n >"$tmp/xcompmgr.log" 2>&1 &
+    started+=($!)
+    # It owns _NET_WM_CM_S0 through a window of its own name.
+    compositor_ready() { xwininfo -root -children | grep -q '"xcompmgr"'; }
+    wait_for 20 compositor_ready || { cat "$tmp/xcompmgr.log" >&2; fail "xcompmgr did not start"; }
+    export TEST_DESKTOP_COMPOSITOR=1
+fi
 
 # --- system tray host -----------------------------------------------------------------------
 if [ "$tray" -eq 1 ]; then

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -324,7 +325,8 @@ void ModalDialog::resizeEvent(QResizeEvent *event)
     // A dialog whose content grew (a message appeared) stays centred over the window.
     if (m_open && !m_done)
         placeOverHost();
-    if (!m_translucent) {
+    // The offscreen platform shows nothing and has no window shapes.
+    if (!m_translucent && QGuiApplication::platformName() != QLatin1String("offscreen")) {
         // Cut out by whole pixels; the panel's smooth border lies just inside the cut.
         setMask(QRegion(panelShape(QRectF(rect())).toFillPolygon().toPolygon()));
     }

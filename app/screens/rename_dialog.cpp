@@ -36,15 +36,19 @@ class LengthLimit : public QValidator
 public:
     LengthLimit(QLineEdit *field, int limit)
         : QValidator(field)
-        , m_field(field)
         , m_limit(limit)
-    { }
+        , m_before(field->text())
+    {
+        // The field already holds the changed text while it asks: remember the one before.
+        connect(field, &QLineEdit::textChanged, this,
+                [this](const QString &text) { m_before = text; });
+    }
 
     State validate(QString &input, int &pos) const override
     {
         if (visibleLength(input) <= m_limit)
             return Acceptable;
-        if (visibleLength(m_field->text()) >= m_limit)
+        if (visibleLength(m_before) >= m_limit)
             return Invalid;
         input = leadingCharacters(input, m_limit);
         pos = qMin(pos, int(input.size()));
@@ -52,8 +56,8 @@ public:
     }
 
 private:
-    QLineEdit *m_field;
     int m_limit;
+    QString m_before;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/theme/vesper_style.h"
 #include "plugins/assets/asset_path.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -20,6 +21,8 @@ constexpr qreal kDot = 6;
 constexpr qreal kDotGap = 8;
 constexpr qreal kDotGlowOpacity = 0.8;
 constexpr qreal kDotGlowBlur = 8;
+// Room around a focusable list's viewport for its focus ring.
+constexpr int kRingRoom = 3;
 
 } // namespace
 
@@ -118,6 +121,8 @@ ScrollList::ScrollList(bool focusable, QWidget *parent)
     // setWidget makes the content opaque; the background must show through it.
     m_content->setAutoFillBackground(false);
     setFocusPolicy(focusable ? Qt::StrongFocus : Qt::NoFocus);
+    if (focusable)
+        setViewportMargins(kRingRoom, kRingRoom, kRingRoom, kRingRoom);
     // A thin rounded thumb on no track, in the outline colour of the theme in force.
     verticalScrollBar()->setStyleSheet(QStringLiteral(
         "QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }"
@@ -127,26 +132,32 @@ ScrollList::ScrollList(bool focusable, QWidget *parent)
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
 }
 
-void ScrollList::paintEvent(QPaintEvent *event)
+bool ScrollList::event(QEvent *event)
 {
-    QScrollArea::paintEvent(event);
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        QPainter p(viewport());
-        paintFocusRing(p, QRectF(viewport()->rect()).adjusted(3, 3, -3, -3), 20,
-                       VesperPalette::of(this));
+    // The list's own rim, outside the viewport, shows that it has the keyboard.
+    if (event->type() == QEvent::Paint && focusPolicy() != Qt::NoFocus) {
+        if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(VesperPalette::of(this).accent, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 20, 20);
+        }
+        return true;
     }
+    return QScrollArea::event(event);
 }
 
 void ScrollList::focusInEvent(QFocusEvent *event)
 {
     QScrollArea::focusInEvent(event);
-    viewport()->update();
+    update();
 }
 
 void ScrollList::focusOutEvent(QFocusEvent *event)
 {
     QScrollArea::focusOutEvent(event);
-    viewport()->update();
+    update();
 }
 
 } // namespace pictarra::app

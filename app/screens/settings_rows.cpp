@@ -64,6 +64,7 @@ SwitchRow::SwitchRow(const QString &title, bool on, std::function<void(bool)> on
     row->addWidget(new StyledText(title, { .font = urbanistFont(14), .elide = true }), 1,
                    Qt::AlignVCenter);
     m_switch->setChecked(on);
+    m_switch->setObjectName(QStringLiteral("switch"));
     m_switch->setAccessibleName(title);
     row->addWidget(m_switch, 0, Qt::AlignVCenter);
     connect(m_switch, &QAbstractButton::toggled, this, [onChange](bool checked) {

@@ -280,7 +280,26 @@ public:
 class FakeUrlLauncher : public UrlLauncher
 {
 public:
-    bool launch(const QUrl &) override { return true; }
+    std::vector<QUrl> launched;
+    bool launch(const QUrl &url) override
+    {
+        launched.push_back(url);
+        return true;
+    }
+};
+
+// A folder picker that answers with `folder` (none: cancelled) and remembers where it started.
+class FakeFileSelector : public FileSelector
+{
+public:
+    std::optional<QString> folder;
+    std::vector<std::optional<QString>> folderStarts;
+    QCoro::Task<std::optional<QString>> saveFile(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> pickFolder(std::optional<QString> start) override
+    {
+        folderStarts.push_back(start);
+        co_return folder;
+    }
 };
 
 struct FakePlatform
@@ -292,6 +311,7 @@ struct FakePlatform
     FakeAppearance appearance;
     FakeClipboard clipboard;
     FakeUrlLauncher urlLauncher;
+    FakeFileSelector fileSelector;
 
     FakePlatform() { grabber.windowManager = &windowManager; }
 
@@ -305,6 +325,7 @@ struct FakePlatform
         p.screenGrabber = &grabber;
         p.clipboard = &clipboard;
         p.urlLauncher = &urlLauncher;
+        p.fileSelector = &fileSelector;
         p.appearance = &appearance;
         return p;
     }

@@ -96,8 +96,8 @@ TEST_F(HomeController, NothingBehindTheWarningReactsAndAClickThereIsNoAnswer)
     start();
     home->show(); // the fake window manager leaves the real widget alone
     settle();
-    const QStringList homeActions { "Capture", "Change shortcut",  "About",
-                                    "Profile", "Minimise to tray", "Quit Pictarra" };
+    const QStringList homeActions { "capture", "changeShortcut", "about",
+                                    "profile", "minimize",       "quit" };
     // Each press reaches a real button of the home screen behind the dialog: directly, and the
     // way the window system delivers it (to the window, at the button's place).
     for (const bool throughTheWindow : { false, true }) {
@@ -108,7 +108,7 @@ TEST_F(HomeController, NothingBehindTheWarningReactsAndAClickThereIsNoAnswer)
                 settle();
             }
             ASSERT_NE(dialogOf(home), nullptr);
-            auto *button = home->currentScreen()->findChild<QPushButton *>(label);
+            auto *button = home->currentScreen()->findChild<QAbstractButton *>(label);
             ASSERT_NE(button, nullptr);
             if (throughTheWindow) {
                 const QPoint at = button->mapTo(home, button->rect().center());
@@ -132,7 +132,7 @@ TEST_F(HomeController, NothingBehindTheWarningReactsAndAClickThereIsNoAnswer)
     settle();
     auto *dialog = dialogOf(home);
     ASSERT_NE(dialog, nullptr);
-    auto *capture = home->currentScreen()->findChild<QPushButton *>("Capture");
+    auto *capture = home->currentScreen()->findChild<QAbstractButton *>("capture");
     QTest::keyClick(capture, Qt::Key_Space);
     settle();
     EXPECT_EQ(dialogOf(home), dialog);
@@ -184,9 +184,9 @@ TEST_F(HomeController, AFailedSaveKeepsTheSettingsOnDiskAndSaysWhy)
           [&] {
               home->openWindow(View::settings);
               settle();
-              home->currentScreen()->findChild<QPushButton *>("Dark")->click();
+              home->currentScreen()->findChild<QAbstractButton *>("theme:Dark")->click();
               settle();
-              home->currentScreen()->findChild<QPushButton *>("Save")->click();
+              home->currentScreen()->findChild<QAbstractButton *>("save")->click();
           } },
         { "saveSettings",
           [&] {
@@ -444,11 +444,11 @@ TEST_F(HomeController, ThemePreviewIsUndoneByBack)
     home->openWindow(View::settings);
     settle();
     auto *screen = home->currentScreen();
-    screen->findChild<QPushButton *>("Dark")->click();
+    screen->findChild<QAbstractButton *>("theme:Dark")->click();
     settle();
     EXPECT_EQ(app::themeMode().value(), app::ThemeMode::dark);
     EXPECT_EQ(fake.windowManager.brightness, plugins::Brightness::dark);
-    home->currentScreen()->findChild<QPushButton *>("Back")->click();
+    home->currentScreen()->findChild<QAbstractButton *>("back")->click();
     settle();
     EXPECT_EQ(app::themeMode().value(), app::ThemeMode::light);
     EXPECT_EQ(fake.windowManager.brightness, plugins::Brightness::light);

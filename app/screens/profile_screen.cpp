@@ -80,9 +80,12 @@ ProfileScreen::ProfileScreen(Inputs inputs, Actions actions, QWidget *parent)
 
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(0);
+    // The name, the blank and the button sit together in the middle; a long name shrinks (cut
+    // with an ellipsis) before the button leaves the card.
+    nameRow->addStretch(1);
     nameRow->addSpacing(30); // balances the edit button
     m_name->setObjectName(QStringLiteral("displayName"));
-    nameRow->addWidget(m_name, 1, Qt::AlignVCenter);
+    nameRow->addWidget(m_name, 0, Qt::AlignVCenter);
     nameRow->addSpacing(4);
     auto *edit =
         new IconButton(QStringLiteral("edit"),
@@ -93,6 +96,7 @@ ProfileScreen::ProfileScreen(Inputs inputs, Actions actions, QWidget *parent)
     edit->setObjectName(QStringLiteral("editName"));
     edit->setFixedSize(26, 26);
     nameRow->addWidget(edit, 0, Qt::AlignVCenter);
+    nameRow->addStretch(1);
     rows->addLayout(nameRow);
     rows->addSpacing(8);
     rows->addWidget(new StatusLine(QStringLiteral("NOT SIGNED IN"),

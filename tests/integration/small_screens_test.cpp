@@ -12,6 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+#include <string_view>
+
 using namespace pictarra;
 using namespace pictarra::testing;
 using app::View;
@@ -127,6 +130,30 @@ TEST_F(SmallScreens, RenameTrimsAndAnEmptyNameShowsGuest)
     EXPECT_EQ(text("displayName"), "Ada");
     EXPECT_EQ(control("editName")->toolTip(), "Edit name");
     EXPECT_EQ(control("signIn")->text(), "Sign in with Norvale");
+    // The edit button sits 4 pixels after the name, and the name (with its balancing blank) in
+    // the middle of the card, whatever its length.
+    home->show(); // the fake window manager leaves the real widget alone
+    for (const char *name : { "Ada", "An Extraordinarily Long Name Here" }) {
+        SCOPED_TRACE(name);
+        home->renameProfile(QString::fromLatin1(name));
+        settle();
+        QWidget *shown = control<app::StyledText>("displayName");
+        QWidget *edit = control("editName");
+        ASSERT_TRUE(shown && edit);
+        const QRect nameRect(shown->mapTo(home, QPoint(0, 0)), shown->size());
+        const QRect editRect(edit->mapTo(home, QPoint(0, 0)), edit->size());
+        EXPECT_EQ(editRect.left(), nameRect.right() + 1 + 4);
+        const QRect card(shown->parentWidget()->mapTo(home, QPoint(0, 0)),
+                         shown->parentWidget()->size());
+        EXPECT_LE(qAbs((nameRect.left() - 30 + editRect.right()) / 2 - card.center().x()), 1);
+        EXPECT_TRUE(card.contains(editRect));
+        if (std::string_view(name) == "Ada")
+            EXPECT_EQ(shown->width(), shown->sizeHint().width()) << "the name takes its own width";
+        else
+            EXPECT_LT(shown->width(), shown->sizeHint().width()) << "a long name is cut";
+    }
+    home->renameProfile(QStringLiteral("Ada"));
+    settle();
 
     QLineEdit *field = openRename();
     ASSERT_NE(field, nullptr);
@@ -280,5 +307,52 @@ TEST_F(SmallScreens, TheBackgroundAnimatesOnlyWhileTheWindowIsShown)
         settle();
         EXPECT_FALSE(background()->animationsEnabled());
         EXPECT_FALSE(background()->isTicking());
+    }
+}
+
+// The round of controls that Tab visits in the window, starting at the back button.
+QStringList tabWalk(QWidget *window)
+{
+    QApplication::setActiveWindow(window);
+    QStringList names;
+    for (int i = 0; i < 40; ++i) {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+        QTest::keyClick(target, Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        const QString name = focused ? focused->objectName() : QStringLiteral("(none)");
+        if (!names.isEmpty() && name == names.front())
+            break;
+        names << name;
+    }
+    const qsizetype back = names.indexOf(QStringLiteral("back"));
+    if (back > 0)
+        std::rotate(names.begin(), names.begin() + back, names.end());
+    return names;
+}
+
+// Home, about, help and preferences have their own keyboard tests.
+TEST_F(SmallScreens, SettingsAndProfileTakeTabInReadingOrderAndEscGoesBack)
+{
+    start();
+    const struct
+    {
+        View view;
+        QStringList order;
+    } cases[] = {
+        // The hotkey radios are one stop (the chosen one); the arrows move between them.
+        { View::settings,
+          { "back", "tab:Settings", "tab:After capture", "tab:Save folder", "save", "theme:System",
+            "theme:Light", "theme:Dark", "preset:ctrl_shift_s", "recordCustom",
+            "openPreferences" } },
+        { View::profile, { "back", "editName", "signIn" } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(app::viewName(c.view));
+        home->openWindow(c.view);
+        settle();
+        EXPECT_EQ(tabWalk(home), c.order);
+        QTest::keyClick(home->currentScreen(), Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(f().view, View::home);
     }
 }

@@ -81,6 +81,11 @@ bool PictarraApp::waitUntilHidden()
 
 ::testing::AssertionResult PictarraApp::chooseLastTrayMenuItem()
 {
+    return chooseTrayMenuItem(0);
+}
+
+::testing::AssertionResult PictarraApp::chooseTrayMenuItem(int position)
+{
     const xcb_window_t icon = trayIcon();
     if (icon == XCB_WINDOW_NONE)
         return ::testing::AssertionFailure() << "no tray icon";
@@ -93,12 +98,22 @@ bool PictarraApp::waitUntilHidden()
         }
         return menus;
     };
-    m_display.movePointer(m_display.geometry(icon).center());
-    m_display.click(3);
-    if (!waitUntil([&] { return !openMenus().empty(); }))
+    // A click that arrives while the tray host is still busy with a window going away can be
+    // lost: click again then.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        m_display.movePointer(m_display.geometry(icon).center());
+        m_display.click(3);
+        opened = waitUntil([&] { return !openMenus().empty(); }, std::chrono::seconds(3));
+    }
+    if (!opened)
         return ::testing::AssertionFailure() << "the tray menu did not open";
-    // The open menu holds the keyboard; moving up from no selection wraps to the last item.
-    m_display.pressKeys({ "Up" });
+    // The open menu holds the keyboard; moving up from no selection wraps to the last item, down
+    // goes to the first and skips separators.
+    if (position <= 0)
+        m_display.pressKeys({ "Up" });
+    for (int i = 0; i < position; ++i)
+        m_display.pressKeys({ "Down" });
     m_display.pressKeys({ "Return" });
     return ::testing::AssertionSuccess();
 }

@@ -43,6 +43,9 @@ public:
 
     // Opens the tray icon's context menu and picks its last item ("Exit").
     ::testing::AssertionResult chooseLastTrayMenuItem();
+    // Opens the tray icon's context menu and picks its item number `position` (1 = the first,
+    // separators not counted).
+    ::testing::AssertionResult chooseTrayMenuItem(int position);
 
 private:
     XDisplay &m_display;

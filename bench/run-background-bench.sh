@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# The animated background's CPU and memory figures on a throw-away desktop with software OpenGL.
+# The animated background's CPU and memory figures on a throw-away desktop with software OpenGL:
+# first in a stand-in window (background_bench), then in the real program's home window, tray
+# to shown to hidden (home-window-figures.sh).
 #
 #   bench/run-background-bench.sh [build dir] [shown seconds] [hidden seconds]
 #
@@ -10,7 +12,7 @@ build="$(cd "${1:-$here/build}" && pwd)"
 shown="${2:-25}"
 hidden="${3:-10}"
 
-cmake --build "$build" --target background_bench pictarra_assets >/dev/null
+cmake --build "$build" --target background_bench pictarra pictarra_assets >/dev/null
 bench="$build/bin/background_bench"
 [ -x "$bench" ] || { echo "background_bench was not built (PICTARRA_BENCH=ON?)" >&2; exit 1; }
 
@@ -18,3 +20,5 @@ echo "== OpenGL (software rasteriser unless the machine has a GPU)"
 "$here/scripts/test-desktop.sh" -- "$bench" "$shown" "$hidden"
 echo "== without OpenGL (PICTARRA_NO_OPENGL=1: the still gradient)"
 PICTARRA_NO_OPENGL=1 "$here/scripts/test-desktop.sh" -- "$bench" "$shown" "$hidden"
+echo "== the program's home window, software OpenGL (shown 30 s)"
+"$here/scripts/test-desktop.sh" -- "$here/bench/home-window-figures.sh" "$build/bin/pictarra" 30 "$hidden"

@@ -2,9 +2,12 @@
 
 #include "app/home_state.h"
 #include "app/services/capture_service.h"
+#include "app/services/clipboard_service.h"
 #include "app/services/notice_memory.h"
+#include "app/services/save_service.h"
 #include "app/services/settings_service.h"
 #include "app/services/tray_service.h"
+#include "app/services/upload_service.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/motion_preference.h"
 #include "app/theme/theme_mode.h"
@@ -21,6 +24,10 @@ FramewellApp::FramewellApp(plugins::Platform platform, engine::BinaryMessenger *
     , m_trayService(std::make_unique<TrayService>(
           *platform.tray, plugins::assetPath(QStringLiteral("assets/images/tray_icon.png"))))
     , m_captureService(std::make_unique<CaptureService>(*platform.screenGrabber))
+    , m_clipboardService(std::make_unique<ClipboardService>(platform.clipboard))
+    , m_saveService(platform.fileSelector ? std::make_unique<SaveService>(*platform.fileSelector)
+                                          : nullptr)
+    , m_uploadService(std::make_unique<UploadService>())
     , m_notices(std::make_unique<NoticeMemory>())
 {
     setWindowTitle(QStringLiteral("Pictarra"));
@@ -36,6 +43,9 @@ FramewellApp::FramewellApp(plugins::Platform platform, engine::BinaryMessenger *
             .settingsService = &settingsService(),
             .trayService = m_trayService.get(),
             .captureService = m_captureService.get(),
+            .clipboardService = m_clipboardService.get(),
+            .saveService = m_saveService.get(),
+            .uploadService = m_uploadService.get(),
             .messenger = messenger,
             .exitProcess = {},
             .trimWorkingSet = {},

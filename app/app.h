@@ -12,9 +12,12 @@ class BinaryMessenger;
 namespace pictarra::app {
 
 class CaptureService;
+class ClipboardService;
 class FramewellHomeState;
 class NoticeMemory;
+class SaveService;
 class TrayService;
+class UploadService;
 
 // The application's root: the theme in force around the one home controller.
 class FramewellApp : public QWidget
@@ -33,6 +36,9 @@ private:
     plugins::Platform m_platform;
     std::unique_ptr<TrayService> m_trayService;
     std::unique_ptr<CaptureService> m_captureService;
+    std::unique_ptr<ClipboardService> m_clipboardService;
+    std::unique_ptr<SaveService> m_saveService;
+    std::unique_ptr<UploadService> m_uploadService;
     std::unique_ptr<NoticeMemory> m_notices;
     FramewellHomeState *m_home = nullptr;
 };

@@ -3,6 +3,7 @@
 
 #include "app/models/hotkey_preset.h"
 #include "app/recording_available.h"
+#include "app/screens/capture_outputs.h"
 #include "app/screens/about_screen.h"
 #include "app/screens/help_screen.h"
 #include "app/screens/home_screen.h"
@@ -148,6 +149,9 @@ Screen *FramewellHomeState::buildScreen()
             return QuickclipCaptureScreen::Inputs { self->m_fields.capturedImage,
                                                     self->m_fields.settings.recording() };
         };
+        auto outputs = std::make_shared<CaptureOutputs>(
+            OutputServices { m_deps.clipboardService, m_deps.saveService, m_deps.uploadService },
+            call([](FramewellHomeState &s) { s.closeCapture(); }));
         QuickclipCaptureScreen::Actions actions {
             .close = call([](FramewellHomeState &s) { s.closeCapture(); }),
             // Recording an area comes with the recording flow, offered only in record mode.
@@ -156,12 +160,14 @@ Screen *FramewellHomeState::buildScreen()
                 call([](FramewellHomeState &s, const RecordingSettings &recording) {
                     s.saveRecordingSettings(recording);
                 }),
-            .copy = {},
-            .save = {},
-            .upload = {},
+            .copy = [outputs] { outputs->copy(); },
+            .save = [outputs] { outputs->save(); },
+            .upload = [outputs] { outputs->upload(); },
         };
-        return makeScreen<QuickclipCaptureScreen>(inputs(), std::move(actions), inputs,
-                                                  m_updateScreen);
+        auto *screen = makeScreen<QuickclipCaptureScreen>(inputs(), std::move(actions), inputs,
+                                                          m_updateScreen);
+        outputs->attach(screen);
+        return screen;
     }
     case View::overlay: {
         auto inputs = [self] {

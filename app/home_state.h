@@ -28,7 +28,10 @@ struct MethodResult;
 namespace pictarra::app {
 
 class CaptureService;
+class ClipboardService;
 class NoticeMemory;
+class SaveService;
+class UploadService;
 class SettingsService;
 class TrayService;
 
@@ -67,6 +70,11 @@ public:
         SettingsService *settingsService = nullptr;
         TrayService *trayService = nullptr;
         CaptureService *captureService = nullptr;
+        // The capture editor's outputs; an output whose service is missing reports that it
+        // is not available.
+        ClipboardService *clipboardService = nullptr;
+        SaveService *saveService = nullptr;
+        UploadService *uploadService = nullptr;
         // Carries "pictarra/instance"; none in tests that do not need it.
         engine::BinaryMessenger *messenger = nullptr;
         // Ends the process; tests observe it instead.

@@ -2,10 +2,13 @@
 
 #include "app/home_state.h"
 #include "app/services/capture_service.h"
+#include "app/services/clipboard_service.h"
 #include "app/services/notice_memory.h"
 #include "app/services/one_shot_timer.h"
+#include "app/services/save_service.h"
 #include "app/services/settings_service.h"
 #include "app/services/tray_service.h"
+#include "app/services/upload_service.h"
 #include "integration/fake_platform.h"
 
 #include <QCoreApplication>
@@ -86,6 +89,9 @@ protected:
             .settingsService = &settingsService,
             .trayService = &trayService,
             .captureService = &captureService,
+            .clipboardService = &clipboardService,
+            .saveService = &saveService,
+            .uploadService = &uploadService,
             .messenger = nullptr,
             .exitProcess = [this](int code) { exitCodes.push_back(code); },
             .trimWorkingSet = [this] { ++trims; },
@@ -127,6 +133,11 @@ protected:
     app::SettingsService settingsService;
     app::TrayService trayService { fake.tray, QStringLiteral("tray_icon.png") };
     app::CaptureService captureService { fake.grabber };
+    app::ClipboardService clipboardService { &fake.clipboard };
+    app::SaveService saveService { fake.fileSelector };
+    // Nowhere to go unless a test starts a server: port 9 on this machine refuses.
+    app::UploadService uploadService { { QUrl(QStringLiteral("http://127.0.0.1:9/user/api.php")),
+                                         std::chrono::seconds(5) } };
     app::FramewellHomeState *home = nullptr;
     app::NoticeMemory notices { configDir.filePath(QStringLiteral("data")) };
     // Owned by the controller.

@@ -291,21 +291,32 @@ void AnnotationToolbar::refreshPanel()
 void AnnotationToolbar::place()
 {
     const QSizeF screen = m_inputs.screenSize;
-    setGeometry(QRect(QPoint(0, 0), screen.toSize()));
     m_placement = placeToolbar(m_inputs.region, screen, m_inputs.panel, m_inputs.compact);
-    m_bar->move(m_placement.bar.topLeft().toPoint());
-    QRegion input(m_bar->geometry());
+    const QRect bar(m_placement.bar.topLeft().toPoint(), m_bar->size());
+    QRect panel;
     if (m_panel && m_placement.panel) {
         const QSize size = m_panel->sizeHint();
         QPointF at = m_placement.panel->topLeft();
         // The layouts come out close to the sizes placement works with; keep the real panel
         // inside the margin too.
         at.setY(std::max(m::margin, std::min(at.y(), screen.height() - m::margin - size.height())));
-        m_panel->setGeometry(QRect(at.toPoint(), size));
-        input += m_panel->geometry();
+        panel = QRect(at.toPoint(), size);
     }
-    // Only the bar and the open panel take the pointer; the rest of the layer lets it through.
-    setMask(input);
+    // The layer spans just the bar and the panel: a masked layer over the whole window would
+    // make every move of the bar repaint the whole window beneath it.
+    const QRect layer = bar.united(panel);
+    setGeometry(layer);
+    m_bar->move(bar.topLeft() - layer.topLeft());
+    QRegion input(bar);
+    if (!panel.isEmpty()) {
+        m_panel->setGeometry(panel.translated(-layer.topLeft()));
+        input += panel;
+    }
+    // Only the bar and the open panel take the pointer; between them it goes through. A new
+    // mask repaints what it uncovers, so it is set only when it changes.
+    input.translate(-layer.topLeft());
+    if (mask() != input)
+        setMask(input);
 }
 
 BarButton *AnnotationToolbar::button(ToolbarEntry entry) const

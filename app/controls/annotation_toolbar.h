@@ -64,9 +64,9 @@ struct AnnotationToolbarActions
 
 // The vertical tool bar beside the region, with its pop-out panels. A pure view: it shows the
 // inputs it was last given and reports every choice through its actions, keeping no state of
-// its own. It covers its parent as a layer (put it in a parent whose origin is the window's, over
-// the annotating surface) and sizes itself to the screen size; only the bar and the open panel
-// take pointer input, everything else passes to the widgets beneath.
+// its own. It is a layer over its parent (put it in a parent whose origin is the window's, over
+// the annotating surface) spanning just the bar and the open panel; only those take pointer
+// input, everything else passes to the widgets beneath.
 class AnnotationToolbar : public QWidget
 {
     Q_OBJECT

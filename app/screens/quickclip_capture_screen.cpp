@@ -3,6 +3,7 @@
 #include "app/controls/annotation_layer_painter.h"
 #include "app/controls/capture_hint.h"
 #include "app/controls/frozen_image_painter.h"
+#include "app/controls/inline_text_field.h"
 #include "app/controls/scrim_painter.h"
 #include "app/screens/capture_keys.h"
 
@@ -39,9 +40,15 @@ QuickclipCaptureScreen::QuickclipCaptureScreen(Inputs inputs, Actions actions, Q
     , m_hint(new CaptureHint(recordMode() ? std::function<void()>([this] { selectFullScreen(); })
                                           : std::function<void()>(),
                              this))
-    , m_handles(this, [this](ResizeHandlePosition handle, QPointF delta) {
-        resizeSelection(handle, delta);
-    })
+    , m_handles(
+          this,
+          [this](ResizeHandlePosition handle, QPointF delta) { resizeSelection(handle, delta); })
+    , m_textEdit(*this, m_session)
+    , m_toolbarHost(*this, m_session,
+                    { .copy = [this] { runAction(&Actions::copy); },
+                      .save = [this] { runAction(&Actions::save); },
+                      .upload = [this] { runAction(&Actions::upload); },
+                      .close = [this] { runAction(&Actions::close); } })
 {
     setFocusPolicy(Qt::StrongFocus);
     // Every pixel is painted: the picture (or black) covers the whole window.
@@ -51,11 +58,48 @@ QuickclipCaptureScreen::QuickclipCaptureScreen(Inputs inputs, Actions actions, Q
     connect(&m_session, &AnnotationSession::changed, this, [this] {
         if (const std::optional<QRectF> shown = shownRect())
             QWidget::update(shown->toAlignedRect());
+        m_textEdit.refresh();
+        refreshToolbar();
+        // A tool chosen while the pointer rests over the region shows its shape at once.
+        updateCursor(m_lastPointer);
     });
     layoutLayers();
 }
 
 QuickclipCaptureScreen::~QuickclipCaptureScreen() = default;
+
+InlineTextField *QuickclipCaptureScreen::textField() const
+{
+    return m_textEdit.field();
+}
+
+AnnotationToolbar *QuickclipCaptureScreen::toolbar() const
+{
+    return m_toolbarHost.toolbar();
+}
+
+void QuickclipCaptureScreen::openTextEdit(QPointF position)
+{
+    m_textEdit.open(position);
+    // The toolbar stays the top layer, over the field.
+    if (AnnotationToolbar *bar = toolbar())
+        bar->raise();
+}
+
+void QuickclipCaptureScreen::runAction(std::function<void()> Actions::*action)
+{
+    // A copy: the action may end the capture and with it this screen's actions.
+    if (const std::function<void()> call = m_actions.*action)
+        call();
+}
+
+void QuickclipCaptureScreen::refreshToolbar()
+{
+    const bool shown = !recordMode() && hasImage() && phase() == Phase::annotating;
+    m_toolbarHost.refresh({ .region = shown ? selection() : std::nullopt,
+                            .screenSize = screenSize(),
+                            .busy = m_uploading });
+}
 
 void QuickclipCaptureScreen::setUploading(bool uploading)
 {
@@ -99,6 +143,7 @@ void QuickclipCaptureScreen::layoutLayers()
     m_handles.setRegion(annotating ? selection() : std::nullopt);
     if (!annotating)
         setCursor(Qt::CrossCursor);
+    refreshToolbar();
 }
 
 void QuickclipCaptureScreen::moveSelection(QPointF delta)
@@ -117,21 +162,10 @@ void QuickclipCaptureScreen::selectFullScreen()
     changeSelection([&] { m_selection.selectFullScreen(screenSize()); });
 }
 
-void QuickclipCaptureScreen::openTextEdit(QPointF position)
-{
-    m_textEditPosition = position;
-}
-
-void QuickclipCaptureScreen::cancelTextEdit()
-{
-    m_textEditPosition.reset();
-    setFocus(Qt::OtherFocusReason);
-}
-
 bool QuickclipCaptureScreen::handleKey(QKeyEvent *event)
 {
     const CaptureKeyContext context {
-        .textFieldOpen = m_textEditPosition.has_value(),
+        .textFieldOpen = textEditPosition().has_value(),
         .panelOpen = m_session.panel() != ToolbarPanel::none,
         .annotating = phase() == Phase::annotating,
     };
@@ -240,6 +274,7 @@ void QuickclipCaptureScreen::mouseMoveEvent(QMouseEvent *event)
         m_annotateDrag.move(event->position());
     else
         updateCursor(event->position());
+    m_lastPointer = event->position();
 }
 
 void QuickclipCaptureScreen::mouseReleaseEvent(QMouseEvent *event)

@@ -5,6 +5,8 @@
 #include "app/controls/selection_handles.h"
 #include "app/models/recording_settings.h"
 #include "app/screens/annotating_surface.h"
+#include "app/screens/capture_text_edit.h"
+#include "app/screens/capture_toolbar_host.h"
 #include "app/screens/screen.h"
 #include "app/screens/selection_state.h"
 
@@ -15,7 +17,9 @@
 
 namespace pictarra::app {
 
+class AnnotationToolbar;
 class CaptureHint;
+class InlineTextField;
 
 // The capture editor over one frozen monitor. It shows the picture edge to edge and pixel for
 // pixel, lets the user drag out a region, then move and resize it; in screenshot mode the region
@@ -24,7 +28,9 @@ class CaptureHint;
 // Layers, bottom to top: the picture; the scrim, which dims all but the shown region; the
 // annotations, clipped to the region; the pointer input (the whole window while selecting, only
 // the region while annotating); the hint while no region is shown; the resize handles while
-// annotating; then the record set-up bar, the text field and the toolbar.
+// annotating; then the record set-up bar, the text field and the toolbar. The pointer over the
+// region is AnnotatingSurface's, the text field CaptureTextEdit's and the toolbar
+// CaptureToolbarHost's.
 class QuickclipCaptureScreen : public Screen
 {
     Q_OBJECT
@@ -87,10 +93,15 @@ public:
     AnnotationSession &annotationSession() { return m_session; }
     const AnnotationSession &annotationSession() const { return m_session; }
 
-    // The text field's place while one is open.
-    const std::optional<QPointF> &textEditPosition() const { return m_textEditPosition; }
+    // The text field's place while one is open, in window coordinates.
+    const std::optional<QPointF> &textEditPosition() const { return m_textEdit.position(); }
     void openTextEdit(QPointF position);
-    void cancelTextEdit();
+    void commitTextEdit() { m_textEdit.commit(); }
+    void cancelTextEdit() { m_textEdit.cancel(); }
+    // The open text field; null or hidden while none is open.
+    InlineTextField *textField() const;
+    // The toolbar while annotating in screenshot mode; null otherwise.
+    AnnotationToolbar *toolbar() const;
 
     // The editor's keyboard; true when the key was handled.
     bool handleKey(QKeyEvent *event);
@@ -117,6 +128,8 @@ private:
     template<class Change> void changeSelection(Change &&change);
     void layoutLayers();
     void updateCursor(QPointF position);
+    void refreshToolbar();
+    void runAction(std::function<void()> Actions::*action);
     QPointF clampToWindow(QPointF position) const;
 
     Inputs m_inputs;
@@ -126,10 +139,13 @@ private:
     AnnotatingSurface m_surface;
     PointerDrag m_selectDrag;
     PointerDrag m_annotateDrag;
-    std::optional<QPointF> m_textEditPosition;
     bool m_uploading = false;
+    QPointF m_lastPointer { -1, -1 }; // where the pointer was last seen over the editor
     CaptureHint *m_hint = nullptr;
     SelectionHandles m_handles;
+    // Last, so that they go first: the field and the toolbar reach the parts above.
+    CaptureTextEdit m_textEdit;
+    CaptureToolbarHost m_toolbarHost;
 };
 
 } // namespace pictarra::app

@@ -196,6 +196,7 @@ TEST_F(AnnotateTest, PenAndRectangleChosenOnTheToolbarShowInThePicture)
     ASSERT_TRUE(rectangle);
     const QPoint inPanel = rectangle->mapTo(&layout, rectangle->rect().center());
     ASSERT_TRUE(clickAndWatch(drawPanel.topLeft() + inPanel, drawPanel)); // picked: it closes
+    still(drawPanel);
     const QRect box(QPoint(700, 500), QPoint(1000, 720));
     drag(box.topLeft(), box.bottomRight());
     // The outline's four sides, not the inside.
@@ -213,6 +214,7 @@ TEST_F(AnnotateTest, PenAndRectangleChosenOnTheToolbarShowInThePicture)
     const QRect away(720, 260, 300, 150);
     EXPECT_EQ(display.grab(away), frozen.copy(away));
 
+    still(monitor);
     display.pressKeys({ "Escape" });
     EXPECT_TRUE(app->waitUntilHidden());
 }

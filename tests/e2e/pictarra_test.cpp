@@ -1,5 +1,6 @@
 // The real pictarra program on the test desktop, driven and observed from outside: through the
 // X server (windows, pixels, focus), XTest input, the tray and a second process start.
+#include "app/controls/toolbar_placement.h"
 #include "tests/e2e/support/cover_pixels.h"
 #include "tests/e2e/support/pictarra_app.h"
 #include "tests/e2e/support/process.h"
@@ -31,6 +32,19 @@ std::string describe(const QRect &r)
 {
     return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" +
         std::to_string(r.x()) + "+" + std::to_string(r.y());
+}
+
+// What the scrim dims around `region` (monitor pixels) once it is committed: all but the
+// toolbar's glass beside it, with room for the glass's shadow.
+QRegion dimmedBesideToolbar(QSize monitor, const QRect &region)
+{
+    const double scale = programScale();
+    const QRectF logical(QPointF(region.topLeft()) / scale, QSizeF(region.size()) / scale);
+    const QRectF bar = pictarra::app::placeToolbar(logical, QSizeF(monitor) / scale,
+                                                   pictarra::app::ToolbarPanel::none, false)
+                           .bar;
+    const QRect toolbar(QRectF(bar.topLeft() * scale, bar.size() * scale).toAlignedRect());
+    return dimmedAround(monitor, region) - toolbar.adjusted(-24, -24, 24, 24);
 }
 
 class PictarraTest : public ::testing::Test
@@ -110,14 +124,14 @@ protected:
         const QPoint end = region.topLeft() + QPoint(region.width(), region.height());
         drag(region.topLeft(), end);
         EXPECT_TRUE(waitForCoverPixels(display, frozenMonitor, frozen, untouchedInside(region),
-                                       dimmedAround(frozenMonitor.size(), region)))
+                                       dimmedBesideToolbar(frozenMonitor.size(), region)))
             << "region " << describe(region);
 
         const QPoint grown(90, 60);
         drag(end, end + grown);
         const QRect resized = region.adjusted(0, 0, grown.x(), grown.y());
         EXPECT_TRUE(waitForCoverPixels(display, frozenMonitor, frozen, untouchedInside(resized),
-                                       dimmedAround(frozenMonitor.size(), resized)))
+                                       dimmedBesideToolbar(frozenMonitor.size(), resized)))
             << "resized to " << describe(resized);
 
         display.pressKeys({ "Escape" });

@@ -9,12 +9,27 @@ namespace pictarra::e2e {
 namespace {
 const QString kTrayHostClass = QStringLiteral("trayer");
 constexpr std::chrono::milliseconds kExitWait { 20000 };
+
+// The program's path, run through the launcher when there is one.
+std::pair<QString, QStringList> commandLine(QStringList launcher)
+{
+    if (launcher.isEmpty())
+        return { pictarraPath(), {} };
+    QString program = launcher.takeFirst();
+    launcher << pictarraPath();
+    return { std::move(program), std::move(launcher) };
+}
 } // namespace
 
-PictarraApp::PictarraApp(XDisplay &display, QProcessEnvironment environment)
+PictarraApp::PictarraApp(XDisplay &display, QProcessEnvironment environment, QStringList launcher)
+    : PictarraApp(display, environment, commandLine(std::move(launcher)))
+{ }
+
+PictarraApp::PictarraApp(XDisplay &display, QProcessEnvironment environment,
+                         std::pair<QString, QStringList> command)
     : m_display(display)
     , m_environment(environment)
-    , m_process(pictarraPath(), {}, environment)
+    , m_process(std::move(command.first), std::move(command.second), environment)
 { }
 
 PictarraApp::~PictarraApp()

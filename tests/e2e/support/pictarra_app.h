@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace pictarra::e2e {
@@ -16,9 +17,11 @@ namespace pictarra::e2e {
 class PictarraApp
 {
 public:
-    explicit PictarraApp(
-        XDisplay &display,
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
+    // `launcher`, when given, is a command the program is started through (e.g. setpriv with
+    // its options); the program's path is appended to it.
+    explicit PictarraApp(XDisplay &display,
+                         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
+                         QStringList launcher = {});
     // Stops the program and waits until the X server has let go of its windows and grabs, so
     // that the next test starts on a clean desktop.
     ~PictarraApp();
@@ -48,6 +51,9 @@ public:
     ::testing::AssertionResult chooseTrayMenuItem(int position);
 
 private:
+    PictarraApp(XDisplay &display, QProcessEnvironment environment,
+                std::pair<QString, QStringList> command);
+
     XDisplay &m_display;
     QProcessEnvironment m_environment;
     ChildProcess m_process;

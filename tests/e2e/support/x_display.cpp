@@ -21,6 +21,8 @@ xcb_keysym_t keysymFromName(const std::string &name)
         { "space", 0x20 },       { "Print", 0xff61 },     { "Up", 0xff52 },
         { "Down", 0xff54 },      { "Left", 0xff51 },      { "Right", 0xff53 },
         { "Num_Lock", 0xff7f },  { "Caps_Lock", 0xffe5 }, { "F1", 0xffbe },
+        { "BackSpace", 0xff08 }, { "slash", 0x2f },       { "period", 0x2e },
+        { "minus", 0x2d },
     };
     if (auto it = named.find(name); it != named.end())
         return it->second;
@@ -413,6 +415,29 @@ void XDisplay::keyUp(const std::string &keysym)
 {
     fakeKey(XCB_KEY_RELEASE, keysym);
     sync();
+}
+
+void XDisplay::typeText(const QString &text)
+{
+    for (const QChar c : text) {
+        const char ascii = c.toLatin1();
+        const bool shifted = c.isUpper() || ascii == '_';
+        std::string key;
+        if (c.isLetterOrNumber() && ascii != 0)
+            key = std::string(1, ascii);
+        else if (ascii == '/')
+            key = "slash";
+        else if (ascii == '.')
+            key = "period";
+        else if (ascii == '-' || ascii == '_')
+            key = "minus"; // '_' is its shifted form
+        else
+            throw std::invalid_argument("cannot type " + QString(c).toStdString());
+        if (shifted)
+            pressKeys({ "Shift_L", key });
+        else
+            pressKeys({ key });
+    }
 }
 
 void XDisplay::pressKeys(const std::vector<std::string> &keysyms)

@@ -100,6 +100,8 @@ public:
     // --- input through XTest ---
     // Presses the keys in order and releases them in reverse, e.g. {"Control_L", "Shift_L", "s"}.
     void pressKeys(const std::vector<std::string> &keysyms);
+    // Types letters, digits and "/._-" on a US layout, with Shift where a character needs it.
+    void typeText(const QString &text);
     void keyDown(const std::string &keysym);
     void keyUp(const std::string &keysym);
     void movePointer(QPoint position);

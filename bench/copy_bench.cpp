@@ -1,11 +1,16 @@
-// Copy, measured from outside the program's event handling: from the moment the editor's Copy
-// runs to the moment the X server reports the clipboard as ours, on the test desktop, with a
-// whole-monitor region and a few annotations; then once per run another program (xclip) must
-// find "image/png" on offer with a picture of the monitor's size. `flameshot full -c` runs in the
-// same session: from its start until the clipboard has changed hands and offers "image/png".
+// Copy with a whole-monitor region and a few annotations, on the test desktop, three ways:
+// - the real program (when its path is given): started, the shortcut pressed with XTest, the
+//   monitor dragged out, strokes drawn with the toolbar's pen, and the toolbar's Copy clicked
+//   with XTest; timed from the click to the X server announcing a new clipboard owner (XFixes,
+//   on a connection of its own), then xclip must find "image/png" on offer;
+// - in-process: from the moment the editor's Copy runs to the moment the X server reports the
+//   clipboard as ours (what is left once input and the window system are taken out);
+// - `flameshot full -c`: from its start until the clipboard has changed hands and offers
+//   "image/png".
 //
-//   scripts/test-desktop.sh --size 3840x2160x24 -- build/bin/copy_bench [runs]
+//   scripts/test-desktop.sh --size 3840x2160x24 -- build/bin/copy_bench [runs] [pictarra]
 //   (bench/run-copy-bench.sh does both sizes and the peer's set-up)
+#include "app/controls/toolbar_placement.h"
 #include "app/screens/capture_outputs.h"
 #include "app/screens/quickclip_capture_screen.h"
 #include "app/services/clipboard_service.h"
@@ -22,10 +27,19 @@
 #include <QThread>
 
 #include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xfixes.h>
+#include <xcb/xtest.h>
+
+#include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace pictarra::app;
@@ -51,6 +65,146 @@ struct XConnection
         return reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
     }
 };
+
+using Clock = std::chrono::steady_clock;
+
+// Input as a user gives it, through XTest.
+class FakeInput
+{
+public:
+    explicit FakeInput(xcb_connection_t *c)
+        : m_c(c)
+        , m_root(xcb_setup_roots_iterator(xcb_get_setup(c)).data->root)
+        , m_symbols(xcb_key_symbols_alloc(c))
+    { }
+    ~FakeInput() { xcb_key_symbols_free(m_symbols); }
+
+    void keys(std::initializer_list<xcb_keysym_t> keysyms)
+    {
+        for (xcb_keysym_t k : keysyms)
+            fake(XCB_KEY_PRESS, keycode(k));
+        for (auto it = std::rbegin(keysyms); it != std::rend(keysyms); ++it)
+            fake(XCB_KEY_RELEASE, keycode(*it));
+    }
+    void move(QPoint at)
+    {
+        xcb_test_fake_input(m_c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root, int16_t(at.x()),
+                            int16_t(at.y()), 0);
+        sync();
+    }
+    void button(bool down) { fake(down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1); }
+    void drag(QPoint from, QPoint to, int steps = 16)
+    {
+        move(from);
+        button(true);
+        for (int step = 1; step <= steps; ++step) {
+            move(from + (to - from) * step / steps);
+            QThread::msleep(4);
+        }
+        button(false);
+    }
+    void sync() { free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
+
+private:
+    uint8_t keycode(xcb_keysym_t keysym)
+    {
+        std::unique_ptr<xcb_keycode_t, decltype(&free)> codes(
+            xcb_key_symbols_get_keycode(m_symbols, keysym), &free);
+        return codes ? codes.get()[0] : 0;
+    }
+    void fake(uint8_t type, uint8_t detail)
+    {
+        xcb_test_fake_input(m_c, type, detail, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        sync();
+    }
+
+    xcb_connection_t *m_c;
+    xcb_window_t m_root;
+    xcb_key_symbols_t *m_symbols;
+};
+
+// Tells when any program takes the clipboard (XFixes selection-owner events), on a connection
+// of its own so that nothing else is read from it.
+class ClipboardWatch
+{
+public:
+    ClipboardWatch()
+    {
+        const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(m_x.c, &xcb_xfixes_id);
+        if (!xfixes || !xfixes->present)
+            return;
+        m_event = xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
+        free(xcb_xfixes_query_version_reply(m_x.c, xcb_xfixes_query_version(m_x.c, 5, 0), nullptr));
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_x.c)).data->root;
+        xcb_xfixes_select_selection_input(m_x.c, root, m_x.atom("CLIPBOARD"),
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+        xcb_flush(m_x.c);
+    }
+    bool works() const { return m_event != 0; }
+    // Forgets the announcements so far.
+    void drain()
+    {
+        free(xcb_get_input_focus_reply(m_x.c, xcb_get_input_focus(m_x.c), nullptr));
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_x.c))
+            free(event);
+    }
+    // Waits for the next announcement; when it came, or none within the timeout.
+    std::optional<Clock::time_point> next(int timeoutMs)
+    {
+        const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        pollfd fd { xcb_get_file_descriptor(m_x.c), POLLIN, 0 };
+        while (Clock::now() < until) {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(m_x.c)) {
+                const bool ours = (event->response_type & 0x7f) == m_event;
+                free(event);
+                if (ours)
+                    return Clock::now();
+            }
+            poll(&fd, 1, 2);
+        }
+        return std::nullopt;
+    }
+
+private:
+    XConnection m_x;
+    uint8_t m_event = 0;
+};
+
+// How many top-level windows as large as the screen are viewable: the capture's cover is one.
+int screenSizedWindows(XConnection &x, QSize screen)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x.c)).data->root;
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
+        xcb_query_tree_reply(x.c, xcb_query_tree(x.c, root), nullptr), &free);
+    if (!tree)
+        return 0;
+    int found = 0;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> attributes(
+            xcb_get_window_attributes_reply(x.c, xcb_get_window_attributes(x.c, children[i]),
+                                            nullptr),
+            &free);
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> geometry(
+            xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, children[i]), nullptr), &free);
+        found +=
+            geometry && geometry->width == screen.width() && geometry->height == screen.height();
+    }
+    return found;
+}
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (Clock::now() >= until)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
 
 QByteArray xclip(const QString &target, bool serveEvents)
 {
@@ -92,9 +246,102 @@ double median(std::vector<double> values)
 
 void report(const char *what, const std::vector<double> &ms)
 {
-    std::printf("%-34s median %7.1f ms  min %7.1f ms  max %7.1f ms  (%zu runs)\n", what, median(ms),
+    std::printf("%-40s median %7.1f ms  min %7.1f ms  max %7.1f ms  (%zu runs)\n", what, median(ms),
                 *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()),
                 ms.size());
+}
+
+// The real program: shortcut, the whole monitor dragged out, three pen strokes, Copy clicked.
+// Empty when a step did not work (said on stderr).
+std::vector<double> realProgram(const QString &program, int runs, QSize size)
+{
+    XConnection x;
+    FakeInput input(x.c);
+    ClipboardWatch watch;
+    if (!watch.works()) {
+        std::fprintf(stderr, "copy_bench: the X server has no XFixes\n");
+        return {};
+    }
+    const int before = screenSizedWindows(x, size);
+    QProcess pictarra;
+    pictarra.setProcessChannelMode(QProcess::ForwardedChannels);
+    pictarra.start(program, {});
+    if (!pictarra.waitForStarted(10000)) {
+        std::fprintf(stderr, "copy_bench: cannot start %s\n", qPrintable(program));
+        return {};
+    }
+    QThread::msleep(3000); // its tray icon and shortcut in place
+
+    // The region covers the monitor up to its last pixel, which is where the pointer stops; the
+    // bar then sits inside it at its right edge.
+    const QRect region(QPoint(0, 0), size - QSize(1, 1));
+    const ToolbarPlacement placement =
+        placeToolbar(QRectF(region), QSizeF(size), ToolbarPanel::none, false);
+    const auto button = [&](ToolbarEntry entry) {
+        return placement.bar.topLeft().toPoint() +
+            QPoint(24, int(*toolbarRowTop(entry, false)) + 19);
+    };
+    std::vector<double> times;
+    bool checked = false;
+    for (int run = 0; run < runs; ++run) {
+        input.move(QPoint(size.width() / 2, size.height() / 2));
+        input.keys({ 0xffe3, 0xffe1, 's' }); // Control_L, Shift_L, s
+        if (!waitFor([&] { return screenSizedWindows(x, size) > before; }, 10000)) {
+            std::fprintf(stderr, "copy_bench: the shortcut opened no capture\n");
+            break;
+        }
+        QThread::msleep(700); // the cover painted
+        input.drag(QPoint(0, 0), QPoint(region.right(), region.bottom()));
+        QThread::msleep(500);
+        input.move(button(ToolbarEntry::draw));
+        input.button(true);
+        input.button(false);
+        QThread::msleep(400); // the pen is chosen; the first stroke closes the panel
+        for (int stroke = 0; stroke < 3; ++stroke) {
+            const QPoint from(size.width() / 8 + stroke * size.width() / 5, size.height() / 4);
+            input.drag(from, from + QPoint(size.width() / 6, size.height() / 3));
+            QThread::msleep(150);
+        }
+        QThread::msleep(500);
+
+        input.move(button(ToolbarEntry::copy));
+        watch.drain();
+        const Clock::time_point click = Clock::now();
+        input.button(true);
+        input.button(false);
+        const std::optional<Clock::time_point> owned = watch.next(10000);
+        if (!owned) {
+            std::fprintf(stderr, "copy_bench: Copy put nothing on the clipboard\n");
+            break;
+        }
+        const double ms = std::chrono::duration<double, std::milli>(*owned - click).count();
+        if (!xclip(QStringLiteral("TARGETS"), false).contains("image/png")) {
+            std::fprintf(stderr, "copy_bench: the clipboard offers no image/png\n");
+            break;
+        }
+        if (!checked) {
+            const QImage copied =
+                QImage::fromData(xclip(QStringLiteral("image/png"), false), "PNG");
+            // The pointer cannot leave the screen: the drag ends on its last pixel.
+            if (std::abs(copied.width() - size.width()) > 2 ||
+                std::abs(copied.height() - size.height()) > 2) {
+                std::fprintf(stderr, "copy_bench: the clipboard holds %dx%d\n", copied.width(),
+                             copied.height());
+                break;
+            }
+            std::printf("the real program copied %dx%d\n", copied.width(), copied.height());
+            checked = true;
+        }
+        times.push_back(ms);
+        if (!waitFor([&] { return screenSizedWindows(x, size) == before; }, 10000)) {
+            std::fprintf(stderr, "copy_bench: the capture did not close\n");
+            break;
+        }
+        QThread::msleep(1500); // captures are apart in real use
+    }
+    pictarra.terminate();
+    pictarra.waitForFinished(5000);
+    return times.size() == size_t(runs) ? times : std::vector<double> {};
 }
 
 } // namespace
@@ -107,6 +354,14 @@ int main(int argc, char **argv)
     const xcb_atom_t clipboard = x.atom("CLIPBOARD");
     const QSize size = QGuiApplication::primaryScreen()->size();
     const QImage picture = desktop(size);
+    std::printf("desktop %dx%d\n", size.width(), size.height());
+
+    if (argc > 2) {
+        const std::vector<double> real = realProgram(QString::fromLocal8Bit(argv[2]), runs, size);
+        if (real.empty())
+            return 1;
+        report("pictarra click Copy -> clipboard", real);
+    }
 
     pictarra::plugins::QtClipboard plugin;
     ClipboardService clipboardService(&plugin);
@@ -167,8 +422,7 @@ int main(int argc, char **argv)
         }
         screen.hide();
     }
-    std::printf("desktop %dx%d\n", size.width(), size.height());
-    report("pictarra Copy -> clipboard", pictarra);
+    report("pictarra in-process Copy -> clipboard", pictarra);
 
     const QString flameshot = QStandardPaths::findExecutable(QStringLiteral("flameshot"));
     if (flameshot.isEmpty()) {
@@ -177,6 +431,7 @@ int main(int argc, char **argv)
     }
     // The daemon serves the clipboard after `flameshot full -c` has exited.
     QProcess daemon;
+    daemon.setProcessChannelMode(QProcess::ForwardedChannels);
     daemon.start(flameshot, {});
     QThread::msleep(3000);
     std::vector<double> peer;
@@ -192,13 +447,20 @@ int main(int argc, char **argv)
         while (x.owner(clipboard) == before && timer.elapsed() < 20000)
             process.waitForFinished(1);
         const double ms = timer.nsecsElapsed() / 1e6;
-        const QByteArray targets = xclip(QStringLiteral("TARGETS"), false);
+        process.waitForFinished(20000);
+        // The picture may change hands from the command to the daemon in the meantime.
+        QByteArray targets;
+        for (int i = 0; i < 30 && !targets.contains("image/png"); ++i) {
+            targets = xclip(QStringLiteral("TARGETS"), false);
+            if (!targets.contains("image/png"))
+                QThread::msleep(100);
+        }
         if (!targets.contains("image/png")) {
-            std::fprintf(stderr, "copy_bench: flameshot put no image/png on the clipboard\n");
+            std::fprintf(stderr, "copy_bench: flameshot put no image/png on the clipboard: %s\n",
+                         targets.left(200).constData());
             return 1;
         }
         peer.push_back(ms);
-        process.waitForFinished(20000);
         QThread::msleep(1500);
     }
     report("flameshot full -c -> clipboard", peer);

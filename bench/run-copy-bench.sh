@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Copy -> clipboard beside `flameshot full -c`, on a throw-away desktop at 1920x1080 and
-# 3840x2160. Installs flameshot when it is missing; runs it with a private configuration that
-# keeps its pop-ups from disturbing the timing.
+# 3840x2160: the real program's Copy clicked with XTest, the same Copy in-process, and the peer.
+# Installs flameshot when it is missing; runs it with a private configuration that keeps its
+# pop-ups from disturbing the timing (the program gets default settings from the same folder).
 #
 #   bench/run-copy-bench.sh [build dir] [runs]     (defaults: build, 10)
 set -euo pipefail
@@ -10,7 +11,7 @@ build="$(cd "${1:-$here/build}" && pwd)"
 runs="${2:-10}"
 
 command -v flameshot >/dev/null || apt-get install -y --no-install-recommends flameshot >/dev/null
-cmake --build "$build" --target copy_bench >/dev/null
+cmake --build "$build" --target copy_bench pictarra >/dev/null
 
 config="$(mktemp -d)"
 trap 'rm -rf "$config"' EXIT
@@ -27,6 +28,6 @@ status=0
 for size in 1920x1080x24 3840x2160x24; do
     echo "== $size"
     XDG_CONFIG_HOME="$config" "$here/scripts/test-desktop.sh" --size "$size" -- \
-        "$build/bin/copy_bench" "$runs" || status=1
+        "$build/bin/copy_bench" "$runs" "$build/bin/pictarra" || status=1
 done
 exit "$status"

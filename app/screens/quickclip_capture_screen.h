@@ -121,6 +121,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    // Nothing here looks different with or without the keyboard focus, and Qt's default would
+    // repaint the whole monitor-sized window each time the cover is activated.
+    void focusInEvent(QFocusEvent *) override { }
+    void focusOutEvent(QFocusEvent *) override { }
 
 private:
     bool hasImage() const { return m_inputs.image && !m_inputs.image->isNull(); }

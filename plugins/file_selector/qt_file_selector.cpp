@@ -15,8 +15,13 @@ QCoro::Task<std::optional<QString>> run(QFileDialog *dialog)
 {
     // The parent window owns the dialog and may take it down while we wait.
     QPointer<QFileDialog> guard(dialog);
+    QPointer<QWidget> owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
     dialog->open();
     const int result = co_await qCoro(dialog, &QFileDialog::finished);
+    // Some window managers leave the hidden dialog (or its overwrite question) active, so the
+    // keyboard would not reach the window the user came from: hand it back explicitly.
+    if (owner && owner->isVisible())
+        owner->activateWindow();
     if (!guard)
         co_return std::nullopt;
     guard->deleteLater();

@@ -364,6 +364,10 @@ TEST_F(CaptureOutputsTest, SaveOverAFileInAReadOnlyFolderKeepsTheEditorAndTheFil
         const QImage before = display.grab(bottom);
         clickAt(barButton(ToolbarEntry::save));
         ASSERT_TRUE(answerSaveDialog(target));
+        // The name of a file that exists may first be taken up by the completer's list, as for a
+        // user: Return once more then accepts it.
+        if (!waitUntil([&] { return dialogs().size() == 2; }, 2000ms))
+            display.pressKeys({ "Return" });
         // Replacing the file is confirmed with "Yes".
         ASSERT_TRUE(waitUntil([&] { return dialogs().size() == 2; })) << "no overwrite question";
         still(dialogs().back().geometry);
@@ -389,9 +393,8 @@ TEST_F(CaptureOutputsTest, SaveOverAFileInAReadOnlyFolderKeepsTheEditorAndTheFil
         EXPECT_EQ(old.readAll(), "the user's old picture");
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
                   QStringList { QStringLiteral("old.png") });
-        // The toolbar's Close: after the dialog has gone, the keyboard focus does not always
-        // come back to the cover on this window manager, so Esc may not reach it.
-        clickAt(barButton(ToolbarEntry::close));
+        // The keyboard is the cover's again once the dialogs have gone: Esc closes it.
+        display.pressKeys({ "Escape" });
         EXPECT_TRUE(app->waitUntilHidden());
     }
     ::chmod(QFile::encodeName(folder).constData(), 0755);

@@ -476,3 +476,19 @@ TEST_F(CaptureScreenTest, RepaintsOnlyWhatChangedAndThatIsEnough)
 }
 
 } // namespace
+
+// Gaining or losing the keyboard focus changes nothing on screen, so it repaints nothing: the
+// cover gets the focus right after its first frame, and a second full paint of a monitor-sized
+// window is what the user would wait for.
+TEST_F(CaptureScreenTest, FocusChangesRepaintNothing)
+{
+    open();
+    select(QRect(60, 40, 150, 100));
+    PaintRecorder recorder(screen.get());
+    recorder.take();
+    for (const QEvent::Type type : { QEvent::FocusIn, QEvent::FocusOut }) {
+        QFocusEvent focus(type, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(screen.get(), &focus);
+        EXPECT_TRUE(recorder.take().isEmpty()) << type;
+    }
+}

@@ -70,7 +70,7 @@ protected:
     {
         monitor = QRect(QPoint(0, 0), display.screenSize());
         display.movePointer(region.topLeft() - QPoint(20, 20));
-        frozen = display.grab(monitor);
+        frozen = still(monitor); // the tray may still be painting its icon
         pressCaptureShortcut(display);
         ASSERT_TRUE(
             app->waitForShownWindow([&](const WindowInfo &w) { return w.geometry == monitor; }));

@@ -120,7 +120,7 @@ protected:
     void captureRegion(const QRect &area)
     {
         display.movePointer(area.topLeft() - QPoint(20, 20));
-        frozen = display.grab(monitor);
+        frozen = still(monitor); // the tray may still be painting its icon
         pressCaptureShortcut(display);
         ASSERT_TRUE(
             app->waitForShownWindow([&](const WindowInfo &w) { return w.geometry == monitor; }));

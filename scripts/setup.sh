@@ -18,7 +18,7 @@ packages=(
     libgl1-mesa-dri libglx-mesa0 libegl-mesa0
     # X11
     libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xfixes0-dev libxcb-keysyms1-dev
-    libxcb-shape0-dev libxcb-xtest0-dev libxcb-icccm4-dev libxkbcommon-dev
+    libxcb-shape0-dev libxcb-xtest0-dev libxcb-icccm4-dev libxcb-damage0-dev libxkbcommon-dev
     # build-time tools (the icon font's name table)
     python3 python3-fonttools python3-brotli
     # PNG output (zlib); libpng reads it back in the tests; openssl makes a test certificate

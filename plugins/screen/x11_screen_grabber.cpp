@@ -49,7 +49,7 @@ QImage copyPixels(const uint8_t *data, size_t length, const QRect &area)
 class X11ScreenGrabber::SharedMemory
 {
 public:
-    static std::unique_ptr<SharedMemory> create(xcb_connection_t *c, size_t size)
+    static std::shared_ptr<SharedMemory> create(xcb_connection_t *c, size_t size)
     {
         const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
         if (id < 0)
@@ -59,7 +59,7 @@ public:
             shmctl(id, IPC_RMID, nullptr);
             return nullptr;
         }
-        std::unique_ptr<SharedMemory> shm(new SharedMemory(c, address, size));
+        std::shared_ptr<SharedMemory> shm(new SharedMemory(c, address, size));
         shm->m_segment = xcb_generate_id(c);
         const bool attached = x11::succeeded(c, xcb_shm_attach_checked(c, shm->m_segment, id, 0));
         shmctl(id, IPC_RMID, nullptr);
@@ -81,7 +81,7 @@ public:
     }
 
     xcb_shm_seg_t segment() const { return m_segment; }
-    const uint8_t *data() const { return static_cast<const uint8_t *>(m_address); }
+    uint8_t *data() const { return static_cast<uint8_t *>(m_address); }
     size_t size() const { return m_size; }
 
 private:
@@ -223,8 +223,10 @@ std::optional<QImage> X11ScreenGrabber::grab(const QRect &area)
 
 std::optional<QImage> X11ScreenGrabber::grabShared(const QRect &area)
 {
-    const size_t needed = size_t(area.width()) * size_t(area.height()) * kBytesPerPixel;
-    if (!m_shm || m_shm->size() < needed) {
+    const size_t rowBytes = size_t(area.width()) * kBytesPerPixel;
+    const size_t needed = rowBytes * size_t(area.height());
+    // A segment that an earlier picture still shows cannot take the next one.
+    if (!m_shm || m_shm->size() < needed || m_shm.use_count() > 1) {
         m_shm.reset();
         m_shm = SharedMemory::create(m_connection, needed);
         if (!m_shm) {
@@ -241,11 +243,19 @@ std::optional<QImage> X11ScreenGrabber::grabShared(const QRect &area)
                           XCB_IMAGE_FORMAT_Z_PIXMAP, m_shm->segment(), 0),
         &rawError));
     x11::Error error(rawError);
-    if (!reply || error)
+    if (!reply || error || reply->size < needed)
         return std::nullopt;
-    QImage image = copyPixels(m_shm->data(), std::min<size_t>(reply->size, m_shm->size()), area);
-    if (image.isNull())
+    // The picture is the segment itself: its pages are already in memory, where a fresh image
+    // of a monitor's size would have to be faulted in page by page. The image holds the segment
+    // until its last copy goes.
+    auto *holder = new std::shared_ptr<SharedMemory>(m_shm);
+    QImage image(
+        m_shm->data(), area.width(), area.height(), qsizetype(rowBytes), QImage::Format_RGB32,
+        [](void *held) { delete static_cast<std::shared_ptr<SharedMemory> *>(held); }, holder);
+    if (image.isNull()) {
+        delete holder;
         return std::nullopt;
+    }
     return image;
 }
 

@@ -49,7 +49,8 @@ private:
     bool m_shmChecked = false; // queried once, on the first grab
     bool m_hasShm = false;
     // Kept between grabs: attaching a fresh segment each time costs more than the copy itself.
-    std::unique_ptr<SharedMemory> m_shm;
+    // Shared with the image taken last, which shows the segment's pixels without a copy.
+    std::shared_ptr<SharedMemory> m_shm;
 };
 
 } // namespace pictarra::plugins

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using pictarra::app::CaptureService;
@@ -211,6 +212,29 @@ TEST_P(ScreenGrab, KeepsWorkingWhenTheAreaGrowsAndShrinks)
         EXPECT_EQ(image->size(), area.size());
         EXPECT_TRUE(showsPattern(*image, area.topLeft()));
     }
+}
+
+// A picture hands its pixels to the editor without a copy; the next grab must not write into a
+// picture that is still held, and a held picture outlives the grabber.
+TEST_P(ScreenGrab, APictureStillHeldKeepsItsPixelsThroughLaterGrabs)
+{
+    auto grabber = std::make_unique<X11ScreenGrabber>(GetParam());
+    auto service = std::make_unique<CaptureService>(*grabber);
+    const ScreenRect rect { 120, 90, 420, 240 };
+
+    std::optional<PatternWindow> pattern(std::in_place, 120, 90, 300, 150);
+    const std::optional<QImage> held = QCoro::waitFor(service->captureWindows(rect));
+    ASSERT_TRUE(held);
+    pattern.reset(); // the screen there shows something else now
+
+    for (int i = 0; i < 2; ++i) {
+        std::optional<QImage> later = QCoro::waitFor(service->captureWindows(rect));
+        ASSERT_TRUE(later);
+        EXPECT_FALSE(showsPattern(*later, { 120, 90 }));
+    }
+    service.reset();
+    grabber.reset();
+    EXPECT_TRUE(showsPattern(*held, { 120, 90 }));
 }
 
 TEST(X11ScreenGrab, RoundsEdgesToNearestWithHalvesAwayFromZero)

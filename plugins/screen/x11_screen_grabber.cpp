@@ -141,12 +141,12 @@ std::optional<ScreenRect> X11ScreenGrabber::monitorRectAtCursor()
 {
     if (!ensureAccess())
         return std::nullopt;
-    x11::Reply<xcb_query_pointer_reply_t> pointer(
-        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr));
-    if (!pointer || !pointer->same_screen)
-        return std::nullopt;
+    // Both questions go out before either answer is awaited: one round trip instead of two.
+    const xcb_query_pointer_cookie_t pointerCookie = xcb_query_pointer(m_connection, m_root);
     const std::optional<std::vector<Monitor>> all = monitors();
-    if (!all)
+    x11::Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(m_connection, pointerCookie, nullptr));
+    if (!pointer || !pointer->same_screen || !all)
         return std::nullopt;
 
     // The monitor holding the pointer, else the nearest one.

@@ -175,7 +175,10 @@ bool X11WindowManager::isVisible()
     if (!m_window)
         return false;
     xcb_connection_t *c = x11::connection();
-    if (!c)
+    // A window we hid was unmapped by a request that the server carries out before any later
+    // one of ours: no need to ask (this is on the way to every capture). A window we showed may
+    // have been unmapped behind our back: ask.
+    if (!c || !m_window->isVisible())
         return m_window->isVisible();
     if (!m_window->testAttribute(Qt::WA_WState_Created))
         return false;
@@ -185,10 +188,9 @@ bool X11WindowManager::isVisible()
 void X11WindowManager::setSkipTaskbar(bool skip)
 {
     m_skipTaskbar = skip;
+    // A hidden window gets its state written by show(), right before it is mapped.
     if (m_window && m_window->isVisible())
         applySkipTaskbar(false);
-    else
-        applySkipTaskbar(true);
 }
 
 void X11WindowManager::applySkipTaskbar(bool beforeMap)

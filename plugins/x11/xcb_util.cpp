@@ -3,6 +3,10 @@
 #include <QGuiApplication>
 
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
 
 namespace pictarra::plugins::x11 {
 
@@ -38,10 +42,29 @@ xcb_atom_t internAtom(xcb_connection_t *c, const char *name, bool onlyIfExists)
 {
     if (!c)
         return XCB_ATOM_NONE;
+    // An atom never changes while the server runs, and asking costs a round trip, which on the
+    // way to showing the cover may wait behind a window manager's server grab. The connection's
+    // id base tells a new connection at a reused address from the old one.
+    using Key = std::tuple<xcb_connection_t *, uint32_t, std::string>;
+    static std::mutex mutex;
+    static std::map<Key, xcb_atom_t> known;
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    const Key key { c, setup ? setup->resource_id_base : 0, name };
+    {
+        std::lock_guard lock(mutex);
+        if (const auto it = known.find(key); it != known.end())
+            return it->second;
+    }
     const auto cookie =
         xcb_intern_atom(c, onlyIfExists ? 1 : 0, static_cast<uint16_t>(std::strlen(name)), name);
     Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookie, nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    // An atom that does not exist yet may be created later.
+    if (atom != XCB_ATOM_NONE) {
+        std::lock_guard lock(mutex);
+        known.emplace(key, atom);
+    }
+    return atom;
 }
 
 bool succeeded(xcb_connection_t *c, xcb_void_cookie_t cookie)

@@ -69,7 +69,10 @@ public:
     ~PatternWindow()
     {
         xcb_destroy_window(m_c.get(), m_window);
-        xcb_flush(m_c.get());
+        // A round trip: the window is gone (and what it covered repainted) for every client.
+        Reply<xcb_get_input_focus_reply_t> sync(
+            xcb_get_input_focus_reply(m_c.get(), xcb_get_input_focus(m_c.get()), nullptr),
+            &std::free);
     }
 
     QRect area() const { return m_area; }

@@ -161,11 +161,12 @@ TEST_F(X11Window, ReadyToShowSizesTitlesAndCentresWithoutShowing)
 
 TEST_F(X11Window, BrightnessSetsTheGtkThemeVariant)
 {
+    // Our requests and the test's reads travel on different connections: wait for the server.
     wm->setBrightness(Brightness::dark);
-    EXPECT_EQ(property("_GTK_THEME_VARIANT"), "dark");
+    EXPECT_TRUE(waitUntil([&] { return property("_GTK_THEME_VARIANT") == "dark"; }));
     showAndWait();
     wm->setBrightness(Brightness::light);
-    EXPECT_EQ(property("_GTK_THEME_VARIANT"), "light");
+    EXPECT_TRUE(waitUntil([&] { return property("_GTK_THEME_VARIANT") == "light"; }));
 }
 
 TEST_F(X11Window, AlwaysOnTopAndTitleBarFollowTheRequestsKeepingOurProperties)

@@ -1,6 +1,7 @@
 #include "app/services/capture_service.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace pictarra::app {
 
@@ -11,20 +12,36 @@ int roundHalfAway(double value)
     return static_cast<int>(std::round(value));
 }
 
+// Sets the padding byte of `count` pixels. A monitor's worth lies on the way from the shortcut to
+// the cover (8 million pixels at 4K): sixteen pixels a step, which g++ does not do at -O2 on its
+// own, take well under half the time of one at a time.
+void orAlpha(quint32 *pixel, qsizetype count)
+{
+    using Lanes = quint32 __attribute__((vector_size(16)));
+    constexpr Lanes alpha = { 0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u };
+    qsizetype i = 0;
+    for (; i + 16 <= count; i += 16) {
+        Lanes lanes[4];
+        std::memcpy(lanes, pixel + i, sizeof lanes);
+        for (Lanes &l : lanes)
+            l |= alpha;
+        std::memcpy(pixel + i, lanes, sizeof lanes);
+    }
+    for (; i < count; ++i)
+        pixel[i] |= 0xFF000000u;
+}
+
 // The server leaves the padding byte of 32-bit pixels undefined (usually 0); the editor and the
 // final PNG treat the image as opaque, so make that true of the bytes too.
 void forceOpaque(QImage &image)
 {
-    const auto orRow = [](quint32 *pixel, qsizetype count) {
-        for (qsizetype i = 0; i < count; ++i)
-            pixel[i] |= 0xFF000000u;
-    };
     if (image.bytesPerLine() == qsizetype(image.width()) * 4) {
-        orRow(reinterpret_cast<quint32 *>(image.bits()), qsizetype(image.width()) * image.height());
+        orAlpha(reinterpret_cast<quint32 *>(image.bits()),
+                qsizetype(image.width()) * image.height());
         return;
     }
     for (int y = 0; y < image.height(); ++y)
-        orRow(reinterpret_cast<quint32 *>(image.scanLine(y)), image.width());
+        orAlpha(reinterpret_cast<quint32 *>(image.scanLine(y)), image.width());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -73,6 +74,8 @@ public:
     ~SharedMemory()
     {
         // The server drops the segment with the connection; only detach while Qt's is alive.
+        // Runs where the last copy of a picture goes, which may be a worker's thread: xcb's
+        // connection may be used from any thread.
         if (m_segment && x11::connection() == m_connection) {
             xcb_shm_detach(m_connection, m_segment);
             xcb_flush(m_connection);
@@ -225,8 +228,12 @@ std::optional<QImage> X11ScreenGrabber::grabShared(const QRect &area)
 {
     const size_t rowBytes = size_t(area.width()) * kBytesPerPixel;
     const size_t needed = rowBytes * size_t(area.height());
-    // A segment that an earlier picture still shows cannot take the next one.
-    if (!m_shm || m_shm->size() < needed || m_shm.use_count() > 1) {
+    // A segment that an earlier picture still shows cannot take the next one. Its last copy may
+    // have gone on another thread (a PNG job): the fence orders that thread's last reads before
+    // the server's writes of the next grab.
+    const bool stillShown = m_shm && m_shm.use_count() > 1;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (!m_shm || m_shm->size() < needed || stillShown) {
         m_shm.reset();
         m_shm = SharedMemory::create(m_connection, needed);
         if (!m_shm) {

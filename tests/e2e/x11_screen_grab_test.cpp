@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using pictarra::app::CaptureService;
@@ -238,6 +239,54 @@ TEST_P(ScreenGrab, APictureStillHeldKeepsItsPixelsThroughLaterGrabs)
     service.reset();
     grabber.reset();
     EXPECT_TRUE(showsPattern(*held, { 120, 90 }));
+}
+
+// Copies share the segment until one of them is written to; whichever copy goes last, on
+// whichever thread, releases it, and only then does the next grab reuse its memory.
+TEST_P(ScreenGrab, CopiesOfAPictureShareItsPixelsUntilTheLastOneGoes)
+{
+    X11ScreenGrabber grabber(GetParam());
+    CaptureService service(grabber);
+    const ScreenRect rect { 120, 90, 420, 240 };
+
+    std::optional<PatternWindow> pattern(std::in_place, 120, 90, 300, 150);
+    std::optional<QImage> first = QCoro::waitFor(service.captureWindows(rect));
+    ASSERT_TRUE(first);
+    pattern.reset();
+
+    QImage shared = *first; // implicit sharing: no copy of the pixels
+    QImage written = *first;
+    written.setPixel(0, 0, 0xFF123456u); // detaches from the picture
+    EXPECT_NE(written.constBits(), first->constBits());
+    EXPECT_EQ(shared.constBits(), first->constBits());
+    const uchar *const pixels = first->constBits();
+    first.reset();
+
+    std::optional<QImage> whileShared = QCoro::waitFor(service.captureWindows(rect));
+    ASSERT_TRUE(whileShared);
+    EXPECT_NE(whileShared->constBits(), pixels);
+    EXPECT_TRUE(showsPattern(shared, { 120, 90 }));
+    EXPECT_EQ(written.pixel(0, 0), 0xFF123456u);
+    EXPECT_TRUE(showsPattern(written.copy(1, 0, 299, 150), { 121, 90 }));
+
+    // A pending PNG or clipboard job may hold the last copy on another thread.
+    std::thread job([image = std::move(shared)]() mutable {
+        EXPECT_TRUE(showsPattern(image, { 120, 90 }));
+        image = QImage();
+    });
+    job.join();
+
+    // Nothing holds the memory of the last picture any more: the next grab takes it again
+    // instead of a fresh monitor-sized block.
+    const uchar *const released = whileShared->constBits();
+    whileShared.reset();
+    pattern.emplace(120, 90, 300, 150);
+    const std::optional<QImage> again = QCoro::waitFor(service.captureWindows(rect));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(showsPattern(*again, { 120, 90 }));
+    if (GetParam()) {
+        EXPECT_EQ(again->constBits(), released);
+    }
 }
 
 TEST(X11ScreenGrab, RoundsEdgesToNearestWithHalvesAwayFromZero)

@@ -26,6 +26,7 @@
 #include "bench/e2e/x_session.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <set>
@@ -108,7 +109,7 @@ std::vector<Rect> probePatches(const Rect &m)
 struct Sample
 {
     Appearance seen;
-    bool exact = true; // the monitor showed the picture pixel for pixel afterwards (Pictarra)
+    bool exact = true; // the monitor showed the picture pixel for pixel, evenly dimmed (Pictarra)
     long idlePssKiB = -1; // right before the trigger
     long idleOwnPssKiB = -1;
     long faults = -1; // minor page faults of the resident process during the capture
@@ -137,7 +138,8 @@ public:
     const Rect &screen() const { return m_screen; }
 
     // One capture: trigger, wait for the cover, cancel it and wait until it is gone.
-    // `checkPicture`: the cover must end up showing the screen as it was, pixel for pixel.
+    // `checkPicture`: the cover must end up showing the screen as it was, pixel for pixel under
+    // an even dim.
     std::optional<Sample> capture(Tool &tool, bool checkPicture)
     {
         Sample sample;
@@ -166,12 +168,13 @@ public:
                          seen->geometry.x, seen->geometry.y);
         if (checkPicture) {
             const auto deadline = Clock::now() + 2s;
-            std::vector<uint32_t> shown;
-            while (!(sample.exact = (shown = m_x.grab(m_screen)) == whole) &&
+            std::string problem;
+            while (!(sample.exact = showsPictureEvenlyDimmed(whole, m_x.grab(m_screen), problem)) &&
                    Clock::now() < deadline)
                 std::this_thread::sleep_for(5ms);
             if (!sample.exact)
-                reportDifference(tool, whole, shown);
+                std::fprintf(stderr, "%s: the cover is not the picture: %s\n", tool.name().c_str(),
+                             problem.c_str());
         }
         tool.cancel(m_x);
         if (!m_watch.waitForUnmap(seen->window, 10s)) {
@@ -182,27 +185,57 @@ public:
     }
 
 private:
-    void reportDifference(const Tool &tool, const std::vector<uint32_t> &expected,
-                          const std::vector<uint32_t> &shown) const
+    // The cover shows the frozen picture at full resolution under an even dim: in every pixel,
+    // each channel is one and the same rising function of that channel where it was. A picture
+    // moved, scaled or redrawn by one pixel breaks that on the screen's pattern; a flat colour
+    // breaks the rise. The capture hint at the top centre is left out.
+    bool showsPictureEvenlyDimmed(const std::vector<uint32_t> &was,
+                                  const std::vector<uint32_t> &shown, std::string &problem) const
     {
-        if (shown.size() != expected.size()) {
-            std::fprintf(stderr, "%s: the screen could not be read back\n", tool.name().c_str());
-            return;
+        if (shown.size() != was.size()) {
+            problem = "the screen could not be read back";
+            return false;
         }
-        Rect box { m_screen.width, m_screen.height, 0, 0 };
-        int right = -1, bottom = -1;
+        const Rect hint { m_screen.width / 2 - 320, 0, 640, 120 };
+        std::array<std::array<int, 256>, 3> map;
+        for (auto &channel : map)
+            channel.fill(-1);
         for (int y = 0; y < m_screen.height; ++y)
             for (int x = 0; x < m_screen.width; ++x) {
-                const size_t i = static_cast<size_t>(y) * m_screen.width + x;
-                if (shown[i] == expected[i])
+                if (x >= hint.x && x < hint.x + hint.width && y < hint.height)
                     continue;
-                box.x = std::min(box.x, x);
-                box.y = std::min(box.y, y);
-                right = std::max(right, x);
-                bottom = std::max(bottom, y);
+                const size_t i = static_cast<size_t>(y) * m_screen.width + x;
+                for (int c = 0; c < 3; ++c) {
+                    const int from = int(was[i] >> (8 * c)) & 0xff;
+                    const int to = int(shown[i] >> (8 * c)) & 0xff;
+                    if (map[c][from] < 0) {
+                        map[c][from] = to;
+                    } else if (map[c][from] != to) {
+                        problem = "pixel " + std::to_string(x) + "," + std::to_string(y) +
+                            " differs from others that were the same";
+                        return false;
+                    }
+                }
             }
-        std::fprintf(stderr, "%s: the cover differs from the screen before in %dx%d+%d+%d\n",
-                     tool.name().c_str(), right - box.x + 1, bottom - box.y + 1, box.x, box.y);
+        for (const auto &channel : map) {
+            int lowest = -1, previous = -1;
+            for (const int to : channel) {
+                if (to < 0)
+                    continue;
+                if (to < previous) {
+                    problem = "the dim does not keep the order of brightness";
+                    return false;
+                }
+                if (lowest < 0)
+                    lowest = to;
+                previous = to;
+            }
+            if (previous - lowest < 64) {
+                problem = "the picture is flattened";
+                return false;
+            }
+        }
+        return true;
     }
 
     XSession m_x;

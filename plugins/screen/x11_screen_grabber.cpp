@@ -255,14 +255,14 @@ std::optional<QImage> X11ScreenGrabber::grabShared(const QRect &area)
     // The picture is the segment itself: its pages are already in memory, where a fresh image
     // of a monitor's size would have to be faulted in page by page. The image holds the segment
     // until its last copy goes.
-    auto *holder = new std::shared_ptr<SharedMemory>(m_shm);
+    using Holder = std::shared_ptr<SharedMemory>;
+    auto holder = std::make_unique<Holder>(m_shm);
     QImage image(
         m_shm->data(), area.width(), area.height(), qsizetype(rowBytes), QImage::Format_RGB32,
-        [](void *held) { delete static_cast<std::shared_ptr<SharedMemory> *>(held); }, holder);
-    if (image.isNull()) {
-        delete holder;
-        return std::nullopt;
-    }
+        [](void *held) { delete static_cast<Holder *>(held); }, holder.get());
+    if (image.isNull())
+        return std::nullopt; // QImage did not take the holder
+    holder.release();
     return image;
 }
 

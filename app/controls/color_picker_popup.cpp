@@ -1,5 +1,6 @@
 #include "app/controls/color_picker_popup.h"
 
+#include "app/controls/answer_awaiter.h"
 #include "app/controls/color_picker_panel.h"
 #include "app/controls/glass_container.h"
 
@@ -58,32 +59,6 @@ quint64 nextVersion()
     return ++counter;
 }
 
-// Resumes the awaiting coroutine once, with the answer, or with none when the popup went away
-// unanswered.
-struct PickerAnswer
-{
-    QPointer<ColorPickerPopup> popup;
-    std::shared_ptr<std::optional<QColor>> result = std::make_shared<std::optional<QColor>>();
-
-    bool await_ready() const noexcept { return popup.isNull(); }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        auto done = std::make_shared<bool>(false);
-        auto finish = [done, handle, result = result](std::optional<QColor> answer) {
-            if (*done)
-                return;
-            *done = true;
-            *result = answer;
-            // Resume from the event loop, not from inside the popup's own signal.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
-        };
-        QObject::connect(popup.data(), &ColorPickerPopup::answered, finish);
-        QObject::connect(popup.data(), &QObject::destroyed, [finish] { finish(std::nullopt); });
-    }
-    std::optional<QColor> await_resume() const noexcept { return *result; }
-};
-
 } // namespace
 
 ColorPickerPopup::ColorPickerPopup(QWidget *window, const QColor &color)
@@ -121,7 +96,7 @@ QCoro::Task<std::optional<QColor>> ColorPickerPopup::show(QWidget *over, QColor 
         co_return std::nullopt;
     popup->m_awaited = true;
     // A named awaiter: g++ 12 mishandles the lifetime of temporaries inside co_await.
-    PickerAnswer awaiter { popup };
+    AnswerAwaiter<ColorPickerPopup, QColor> awaiter { popup };
     const std::optional<QColor> picked = co_await awaiter;
     if (popup)
         popup->deleteLater();

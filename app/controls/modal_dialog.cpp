@@ -1,5 +1,6 @@
 #include "app/controls/modal_dialog.h"
 
+#include "app/controls/answer_awaiter.h"
 #include "app/theme/vesper_style.h"
 #include "app/theme/vesper_theme.h"
 #include "plugins/x11/compositing.h"
@@ -347,35 +348,7 @@ void ModalDialog::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-namespace {
-
-// Resumes the awaiting coroutine once, with the answer, or with none when the dialog went away
-// unanswered.
-struct DialogAnswer
-{
-    QPointer<ModalDialog> dialog;
-    std::shared_ptr<std::optional<bool>> result = std::make_shared<std::optional<bool>>();
-
-    bool await_ready() const noexcept { return dialog.isNull(); }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        auto done = std::make_shared<bool>(false);
-        auto finish = [done, handle, result = result](std::optional<bool> answer) {
-            if (*done)
-                return;
-            *done = true;
-            *result = answer;
-            // Resume from the event loop, not from inside the dialog's own signal.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
-        };
-        QObject::connect(dialog.data(), &ModalDialog::answered, finish);
-        QObject::connect(dialog.data(), &QObject::destroyed, [finish] { finish(std::nullopt); });
-    }
-    std::optional<bool> await_resume() const noexcept { return *result; }
-};
-
-} // namespace
+namespace { } // namespace
 
 QCoro::Task<std::optional<bool>> showModalDialog(ModalDialog *dialog)
 {
@@ -383,7 +356,7 @@ QCoro::Task<std::optional<bool>> showModalDialog(ModalDialog *dialog)
     dialog->m_awaited = true;
     dialog->open();
     // A named awaiter: g++ 12 mishandles the lifetime of temporaries inside co_await.
-    DialogAnswer awaiter { dialog };
+    AnswerAwaiter<ModalDialog, bool> awaiter { dialog };
     const std::optional<bool> answer = co_await awaiter;
     if (alive)
         alive->deleteLater();

@@ -9,7 +9,7 @@ constexpr int kAnswerMilliseconds = 3000;
 struct SourceDetails
 {
     std::string name;
-    pa_sample_spec spec {};
+    pa_sample_spec sampleSpec {};
     pa_channel_map map {};
     bool isMonitor = false;
 };
@@ -52,12 +52,12 @@ void OnStreamState(pa_stream *, void *loop)
 
 } // namespace
 
-std::optional<SourceFormat> ToSourceFormat(const pa_sample_spec &spec)
+std::optional<SourceFormat> ToSourceFormat(const pa_sample_spec &sampleSpec)
 {
     SourceFormat format;
-    format.channels = spec.channels;
-    format.sampleRate = double(spec.rate);
-    switch (spec.format) {
+    format.channels = sampleSpec.channels;
+    format.sampleRate = double(sampleSpec.rate);
+    switch (sampleSpec.format) {
     case PA_SAMPLE_FLOAT32LE:
         format.isFloat = true;
         format.bitsPerSample = 32;
@@ -135,23 +135,23 @@ bool AudioSource::Open(bool loopback, const std::string &device)
     if (!loopback && device.empty() && query.details->isMonitor) {
         return false;
     }
-    const auto sourceFormat = ToSourceFormat(query.details->spec);
+    const auto sourceFormat = ToSourceFormat(query.details->sampleSpec);
     if (!sourceFormat) {
         return false;
     }
     format = *sourceFormat;
 
-    stream =
-        pa_stream_new(context, "Pictarra recording", &query.details->spec, &query.details->map);
+    stream = pa_stream_new(context, "Pictarra recording", &query.details->sampleSpec,
+                           &query.details->map);
     if (!stream) {
         return false;
     }
     pa_stream_set_state_callback(stream, &OnStreamState, loop);
     // One second of buffer on the server's side, delivered in pieces of about 10 ms.
-    const uint32_t bytesPerSecond = uint32_t(pa_bytes_per_second(&query.details->spec));
+    const uint32_t bytesPerSecond = uint32_t(pa_bytes_per_second(&query.details->sampleSpec));
     pa_buffer_attr attributes;
     attributes.maxlength = bytesPerSecond;
-    attributes.fragsize = uint32_t(pa_usec_to_bytes(10'000, &query.details->spec));
+    attributes.fragsize = uint32_t(pa_usec_to_bytes(10'000, &query.details->sampleSpec));
     attributes.tlength = attributes.prebuf = attributes.minreq = uint32_t(-1);
     if (pa_stream_connect_record(stream, sourceName.c_str(), &attributes,
                                  PA_STREAM_ADJUST_LATENCY) < 0) {

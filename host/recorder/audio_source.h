@@ -37,6 +37,6 @@ private:
 };
 
 // The layout of a PulseAudio sample format, or none for the ones a recording does not read.
-std::optional<SourceFormat> ToSourceFormat(const pa_sample_spec &spec);
+std::optional<SourceFormat> ToSourceFormat(const pa_sample_spec &sampleSpec);
 
 } // namespace pictarra::recorder

@@ -168,20 +168,7 @@ protected:
     }
 
     // Waits until the area stops changing (a panel fading in, a snack bar sliding up).
-    QImage still(const QRect &area)
-    {
-        QImage last = display.grab(area);
-        auto since = std::chrono::steady_clock::now();
-        waitUntil([&] {
-            QImage again = display.grab(area);
-            if (again != last) {
-                last = std::move(again);
-                since = std::chrono::steady_clock::now();
-            }
-            return std::chrono::steady_clock::now() - since >= 300ms;
-        });
-        return last;
-    }
+    QImage still(const QRect &area) { return display.grabStill(area); }
 
     void shoot(const QString &name, const QImage &picture)
     {

@@ -1,5 +1,7 @@
 #include "tests/e2e/support/x_display.h"
 
+#include "tests/e2e/support/wait.h"
+
 #include <xcb/randr.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
@@ -363,6 +365,21 @@ QRect XDisplay::workArea()
     std::memcpy(v, bytes.data(), sizeof v);
     return QRect(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
                  static_cast<int>(v[3]));
+}
+
+QImage XDisplay::grabStill(const QRect &area, std::chrono::milliseconds quiet)
+{
+    QImage last = grab(area);
+    auto since = std::chrono::steady_clock::now();
+    waitUntil([&] {
+        QImage again = grab(area);
+        if (again != last) {
+            last = std::move(again);
+            since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - since >= quiet;
+    });
+    return last;
 }
 
 QImage XDisplay::grab(const QRect &area)

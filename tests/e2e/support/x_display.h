@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -96,6 +97,10 @@ public:
     QRect workArea();
     // Pixels of the root window as the X server composes them, in Format_RGB32.
     QImage grab(const QRect &area);
+    // What the area shows once it has stayed the same for `quiet` (a panel fading in, a snack
+    // bar sliding up, a tray icon still painting); the last picture when it never settles.
+    QImage grabStill(const QRect &area,
+                     std::chrono::milliseconds quiet = std::chrono::milliseconds(300));
 
     // --- input through XTest ---
     // Presses the keys in order and releases them in reverse, e.g. {"Control_L", "Shift_L", "s"}.

@@ -352,9 +352,13 @@ TEST_F(CaptureOutputsTest, SaveOverAFileInAReadOnlyFolderKeepsTheEditorAndTheFil
         clickAt(barButton(ToolbarEntry::save));
         ASSERT_TRUE(answerSaveDialog(target));
         // The name of a file that exists may first be taken up by the completer's list, as for a
-        // user: Return once more then accepts it.
-        if (!waitUntil([&] { return dialogs().size() == 2; }, 2000ms))
-            display.pressKeys({ "Return" });
+        // user: Return once more then accepts it. On a busy machine the question can come late
+        // enough for that Return to answer it "No", which leads back to the dialog: accept again.
+        for (int attempt = 0;
+             attempt < 3 && !waitUntil([&] { return dialogs().size() == 2; }, 3000ms); ++attempt) {
+            if (dialogs().size() == 1)
+                display.pressKeys({ "Return" });
+        }
         // Replacing the file is confirmed with "Yes".
         ASSERT_TRUE(waitUntil([&] { return dialogs().size() == 2; })) << "no overwrite question";
         still(dialogs().back().geometry);

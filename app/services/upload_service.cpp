@@ -55,6 +55,38 @@ bool isStatusError(QNetworkReply::NetworkError error)
          code <= QNetworkReply::UnknownServerError && error != QNetworkReply::ProtocolFailure);
 }
 
+// What the message quotes of an answer that is not a link.
+QString quoted(const QString &body)
+{
+    if (body.size() <= UploadService::kMaxQuotedAnswer)
+        return body;
+    return body.left(UploadService::kMaxQuotedAnswer) + QChar(0x2026);
+}
+
+bool isHttpLink(const QString &text)
+{
+    static const QRegularExpression space(QStringLiteral(R"(\s)"));
+    if (text.size() > UploadService::kMaxLinkLength || text.contains(space))
+        return false;
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty() &&
+        (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+// Why a 200 answer that was meant as a link is not one, when quoting it would not say so.
+QString whyNotALink(const QString &link)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
+    if (!link.startsWith(QLatin1String("http")))
+        return {};
+    if (link.contains(lineBreak))
+        return QStringLiteral("the answer has more than one line");
+    if (link.size() > UploadService::kMaxLinkLength)
+        return QStringLiteral("the link is longer than %1 characters")
+            .arg(UploadService::kMaxLinkLength);
+    return {};
+}
+
 QString stalledText(std::chrono::milliseconds timeout)
 {
     const qint64 ms = timeout.count();
@@ -62,6 +94,31 @@ QString stalledText(std::chrono::milliseconds timeout)
         ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000) : QStringLiteral("%1 ms").arg(ms);
     return QStringLiteral("Timed out: no data moved for %1").arg(span);
 }
+
+// The answer as far as it is read: at most kMaxAnswerBytes, the rest refused.
+struct Answer
+{
+    QByteArray body;
+    bool tooLong = false;
+
+    void take(QNetworkReply &reply)
+    {
+        if (!reply.isOpen())
+            return; // aborted: nothing more to read
+        if (tooLong) {
+            reply.skip(reply.bytesAvailable());
+            return;
+        }
+        body += reply.read(UploadService::kMaxAnswerBytes + 1 - body.size());
+        if (body.size() <= UploadService::kMaxAnswerBytes)
+            return;
+        tooLong = true;
+        body.truncate(UploadService::kMaxAnswerBytes);
+        reply.skip(reply.bytesAvailable());
+        // Not from inside the reply's own signal.
+        QMetaObject::invokeMethod(&reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    }
+};
 
 } // namespace
 
@@ -93,8 +150,10 @@ QNetworkAccessManager &UploadService::network()
     return *m_network;
 }
 
-QCoro::Task<QString> UploadService::uploadPng(QByteArray png)
+QCoro::Task<QString> UploadService::uploadPng(QByteArray png, std::stop_token stop)
 {
+    if (stop.stop_requested())
+        throw UploadCancelled();
     auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     form->append(formField(QStringLiteral(R"(form-data; name="reqtype")"), "fileupload"));
     QHttpPart file = formField(
@@ -114,29 +173,51 @@ QCoro::Task<QString> UploadService::uploadPng(QByteArray png)
     std::unique_ptr<QNetworkReply, DeleteLater> reply(network().post(request, form));
     form->setParent(reply.get());
     QPointer<QNetworkReply> alive(reply.get());
+    auto answer = std::make_shared<Answer>();
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(),
+                     [answer, r = reply.get()] { answer->take(*r); });
+    // request_stop() may come from anywhere on this thread: the abort, and with it the end of
+    // this step, waits for the event loop.
+    std::stop_callback abortOnStop(stop, [alive] {
+        if (alive)
+            QMetaObject::invokeMethod(alive.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+    });
     auto finished = qCoro(reply.get()).waitForFinished();
     co_await finished;
     if (!alive) {
         reply.release();
         throw UploadError("the upload was abandoned");
     }
+    if (stop.stop_requested())
+        throw UploadCancelled();
+    answer->take(*reply); // what came with the end
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QString failed =
+        QStringLiteral("Exception: Upload failed (%1): ").arg(QString::number(status.toInt()));
+    // Before the reply's error: refusing the rest aborted it.
+    if (answer->tooLong)
+        throw UploadError(
+            (failed +
+             QStringLiteral("the answer is longer than %1 KiB").arg(kMaxAnswerBytes / 1024))
+                .toStdString());
     const QNetworkReply::NetworkError error = reply->error();
-    // Nothing here aborts a reply: a cancelled one is the transfer timeout, which Qt reports
-    // as "Operation canceled" as if the user had asked for it.
+    // The only other abort is the transfer timeout, which Qt reports as "Operation canceled"
+    // as if the user had asked for it.
     if (error == QNetworkReply::OperationCanceledError)
         throw UploadError(stalledText(m_options.stallTimeout).toStdString());
     if (!status.isValid() || (error != QNetworkReply::NoError && !isStatusError(error)))
         throw UploadError(reply->errorString().toStdString());
 
-    const QString body = decodeBody(reply->readAll(), reply->rawHeader("Content-Type"));
+    const QString body = decodeBody(answer->body, reply->rawHeader("Content-Type"));
     const QString link = body.trimmed();
-    if (status.toInt() == 200 && link.startsWith(QLatin1String("http")))
-        co_return link;
-    throw UploadError(QStringLiteral("Exception: Upload failed (%1): %2")
-                          .arg(QString::number(status.toInt()), body)
-                          .toStdString());
+    if (status.toInt() == 200) {
+        if (isHttpLink(link))
+            co_return link;
+        if (const QString reason = whyNotALink(link); !reason.isEmpty())
+            throw UploadError((failed + reason).toStdString());
+    }
+    throw UploadError((failed + quoted(body)).toStdString());
 }
 
 } // namespace pictarra::app

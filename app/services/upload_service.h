@@ -8,18 +8,29 @@
 #include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <stop_token>
 
 class QNetworkAccessManager;
 
 namespace pictarra::app {
 
 // An upload that gave no link. what() is the text that follows "Upload failed: ": for an answer
-// the host refused, "Exception: Upload failed (<status>): <body>"; for a transport failure (no
-// network, refused connection, TLS, no bytes moving for too long) the HTTP client's own text.
+// that is not a link, "Exception: Upload failed (<status>): " and the body, or a short reason
+// when the body cannot be shown as it is; for a transport failure (no network, refused
+// connection, TLS, no bytes moving for too long) the HTTP client's own text.
 class UploadError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The caller asked for the upload to stop; the request was aborted.
+class UploadCancelled : public UploadError
+{
+public:
+    UploadCancelled()
+        : UploadError("the upload was cancelled")
+    { }
 };
 
 // Uploads a picture to an anonymous file host and gives back its link.
@@ -27,6 +38,11 @@ class UploadService
 {
 public:
     static constexpr std::chrono::milliseconds kDefaultStallTimeout { 30000 };
+    // More of an answer than this is not read: a link is far shorter.
+    static constexpr qsizetype kMaxAnswerBytes = 64 * 1024;
+    static constexpr qsizetype kMaxLinkLength = 2048;
+    // An answer that is not a link is quoted in the message up to this many characters.
+    static constexpr qsizetype kMaxQuotedAnswer = 200;
 
     // The host's form: POST multipart/form-data, reqtype=fileupload, fileToUpload=<file>.
     static QUrl defaultEndpoint();
@@ -46,9 +62,10 @@ public:
     ~UploadService();
 
     // Sends `png` as "pictarra_<ms>.png" (the clock read now) and resolves to the link: the
-    // trimmed body of a 200 answer that starts with "http". TLS certificates are verified.
-    // Throws UploadError.
-    QCoro::Task<QString> uploadPng(QByteArray png);
+    // body of a 200 answer that, white space trimmed, is one line of at most kMaxLinkLength
+    // characters holding an http or https URL. TLS certificates are verified. A stop requested
+    // through `stop` aborts the request (UploadCancelled). Throws UploadError.
+    QCoro::Task<QString> uploadPng(QByteArray png, std::stop_token stop = {});
 
     const Options &options() const { return m_options; }
 

@@ -12,10 +12,12 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
+using pictarra::app::UploadCancelled;
 using pictarra::app::UploadService;
 using pictarra::testing::HttpAnswer;
 using pictarra::testing::HttpRequest;
@@ -105,6 +107,17 @@ struct Answered
     qint64 from = 0;
     qint64 to = 0;
 };
+
+// A link to the host's files whose whole text is `length` characters long.
+std::string linkOfLength(size_t length)
+{
+    const std::string start = "https://files.example.test/";
+    return start + std::string(length - start.size(), 'a');
+}
+
+const std::string kLongestLink = linkOfLength(2048);
+const std::string kCutErrorPage =
+    "Exception: Upload failed (503): " + std::string(200, 'x') + "\xE2\x80\xA6";
 
 Answered upload(UploadService &service, const QByteArray &png)
 {
@@ -200,8 +213,90 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase { "NoCharsetMeansLatin1",
                      { 200, "OK", { { "Content-Type", "text/plain" } }, "gro\xC3\x9F" },
                      nullptr,
-                     "Exception: Upload failed (200): gro\xC3\x83\xC2\x9F" }),
+                     "Exception: Upload failed (200): gro\xC3\x83\xC2\x9F" },
+        // Only one line that is an http(s) URL of at most 2,048 characters is a link.
+        AnswerCase { "HttpsLinkOfTheLongestLength",
+                     { 200, "OK", {}, QByteArray::fromStdString(kLongestLink + "\r\n") },
+                     kLongestLink.c_str(),
+                     nullptr },
+        AnswerCase { "PlainHttpLink",
+                     { 200, "OK", {}, "http://files.example.test/p.png" },
+                     "http://files.example.test/p.png",
+                     nullptr },
+        AnswerCase { "LinkOneCharacterTooLong",
+                     { 200, "OK", {}, QByteArray::fromStdString(linkOfLength(2049)) },
+                     nullptr,
+                     "Exception: Upload failed (200): the link is longer than 2048 characters" },
+        AnswerCase { "TwoMegabytesStartingWithALink",
+                     { 200, "OK", {}, QByteArray::fromStdString(linkOfLength(2 * 1024 * 1024)) },
+                     nullptr,
+                     "Exception: Upload failed (200): the answer is longer than 64 KiB" },
+        AnswerCase { "OneByteOver64KiB",
+                     { 200, "OK", {}, QByteArray::fromStdString(linkOfLength(64 * 1024 + 1)) },
+                     nullptr,
+                     "Exception: Upload failed (200): the answer is longer than 64 KiB" },
+        AnswerCase { "SeveralLines",
+                     { 200,
+                       "OK",
+                       {},
+                       "https://files.example.test/a.png\nhttps://evil.example.test/b.png\n" },
+                     nullptr,
+                     "Exception: Upload failed (200): the answer has more than one line" },
+        AnswerCase { "LinkThenWords",
+                     { 200, "OK", {}, "https://files.example.test/a.png is ready" },
+                     nullptr,
+                     "Exception: Upload failed (200): https://files.example.test/a.png is ready" },
+        AnswerCase { "HttpButNoHost",
+                     { 200, "OK", {}, "https://" },
+                     nullptr,
+                     "Exception: Upload failed (200): https://" },
+        AnswerCase { "WordStartingWithHttp",
+                     { 200, "OK", {}, "httpd says no" },
+                     nullptr,
+                     "Exception: Upload failed (200): httpd says no" },
+        AnswerCase { "LongErrorPageIsCut",
+                     { 503, "Service Unavailable", {}, QByteArray(5000, 'x') },
+                     nullptr,
+                     kCutErrorPage.c_str() }),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Upload, AStopRequestedMidwayAbortsTheRequest)
+{
+    struct Case
+    {
+        const char *name;
+        LocalHttpServer::Behaviour behaviour;
+    };
+    // Stopped while the host says nothing yet, and while its link is still arriving.
+    for (const Case &c : { Case { "silent host", LocalHttpServer::Behaviour::stall },
+                           Case { "link arriving", LocalHttpServer::Behaviour::trickle } }) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer server;
+        server.setAnswer({ 200, "OK", {}, "https://files.example.test/late.png" }, c.behaviour,
+                         200ms);
+        UploadService service({ server.url(QStringLiteral("/user/api.php")), 30s });
+        std::stop_source stop;
+        QCoro::Task<QString> uploading = service.uploadPng(smallPng(), stop.get_token());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests.empty(); }, 5000));
+        stop.request_stop();
+        const auto outcome = waitForOutcome(std::move(uploading));
+        EXPECT_FALSE(outcome.value);
+        EXPECT_EQ(outcome.errorText(), QStringLiteral("the upload was cancelled"));
+        ASSERT_EQ(server.requests.size(), 1u);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.abandoned == 1; }, 5000))
+            << "the connection was not closed";
+    }
+
+    // A stop that came before the upload started sends nothing.
+    LocalHttpServer server;
+    UploadService service({ server.url(QStringLiteral("/user/api.php")), 30s });
+    std::stop_source stop;
+    stop.request_stop();
+    const auto outcome = waitForOutcome(service.uploadPng(smallPng(), stop.get_token()));
+    EXPECT_EQ(outcome.errorText(), QStringLiteral("the upload was cancelled"));
+    QTest::qWait(50);
+    EXPECT_EQ(server.connections, 0);
+}
 
 TEST(Upload, RefusedConnectionGivesTheClientsErrorText)
 {

@@ -97,6 +97,8 @@ public:
     std::vector<HttpRequest> requests;
     int connections = 0;
     int tlsErrors = 0;
+    // Connections the client closed after its request, before the whole answer was sent.
+    int abandoned = 0;
 
 private:
     bool isTls() const { return qobject_cast<QSslServer *>(m_server.get()) != nullptr; }
@@ -106,6 +108,7 @@ private:
         while (QTcpSocket *socket = m_server->nextPendingConnection()) {
             ++connections;
             auto buffer = std::make_shared<QByteArray>();
+            auto state = std::make_shared<Progress>();
             if (m_behaviour == Behaviour::stallReading) {
                 // Qt would otherwise drain the kernel's buffers into its own without limit.
                 socket->setReadBufferSize(16 * 1024);
@@ -113,14 +116,24 @@ private:
                 continue;
             }
             QObject::connect(socket, &QTcpSocket::readyRead, socket,
-                             [this, socket, buffer] { read(socket, *buffer); });
+                             [this, socket, buffer, state] { read(socket, *buffer, state); });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, state] {
+                if (state->requested && !state->answered)
+                    ++abandoned;
+            });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             if (socket->bytesAvailable() > 0)
-                read(socket, *buffer);
+                read(socket, *buffer, state);
         }
     }
 
-    void read(QTcpSocket *socket, QByteArray &buffer)
+    struct Progress
+    {
+        bool requested = false;
+        bool answered = false;
+    };
+
+    void read(QTcpSocket *socket, QByteArray &buffer, const std::shared_ptr<Progress> &progress)
     {
         buffer += socket->readAll();
         const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
@@ -143,10 +156,11 @@ private:
         request.body = buffer.mid(headEnd + 4, length);
         buffer.remove(0, headEnd + 4 + length);
         requests.push_back(request);
-        respond(socket);
+        progress->requested = true;
+        respond(socket, progress);
     }
 
-    void respond(QTcpSocket *socket)
+    void respond(QTcpSocket *socket, const std::shared_ptr<Progress> &progress)
     {
         if (m_behaviour == Behaviour::stall)
             return;
@@ -157,6 +171,7 @@ private:
             head += name + ": " + value + "\r\n";
         head += "\r\n";
         if (m_behaviour == Behaviour::answer) {
+            progress->answered = true;
             socket->write(head + m_answer.body);
             socket->disconnectFromHost();
             return;
@@ -164,13 +179,15 @@ private:
         socket->write(head);
         auto *timer = new QTimer(socket);
         auto sent = std::make_shared<qsizetype>(0);
-        QObject::connect(timer, &QTimer::timeout, socket, [this, socket, timer, sent] {
+        QObject::connect(timer, &QTimer::timeout, socket, [this, socket, timer, sent, progress] {
             if (*sent >= m_answer.body.size()) {
                 timer->stop();
                 socket->disconnectFromHost();
                 return;
             }
             socket->write(m_answer.body.mid((*sent)++, 1));
+            // The client may close as soon as it has the last byte.
+            progress->answered = *sent >= m_answer.body.size();
         });
         timer->start(m_interval);
     }

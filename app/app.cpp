@@ -3,6 +3,7 @@
 #include "app/home_state.h"
 #include "app/services/capture_service.h"
 #include "app/services/clipboard_service.h"
+#include "app/services/desktop_notifier.h"
 #include "app/services/notice_memory.h"
 #include "app/services/save_service.h"
 #include "app/services/settings_service.h"
@@ -28,6 +29,7 @@ FramewellApp::FramewellApp(plugins::Platform platform, engine::BinaryMessenger *
     , m_saveService(platform.fileSelector ? std::make_unique<SaveService>(*platform.fileSelector)
                                           : nullptr)
     , m_uploadService(std::make_unique<UploadService>())
+    , m_notifier(std::make_unique<DesktopNotifier>())
     , m_notices(std::make_unique<NoticeMemory>())
 {
     setWindowTitle(QStringLiteral("Pictarra"));
@@ -46,6 +48,7 @@ FramewellApp::FramewellApp(plugins::Platform platform, engine::BinaryMessenger *
             .clipboardService = m_clipboardService.get(),
             .saveService = m_saveService.get(),
             .uploadService = m_uploadService.get(),
+            .notifier = m_notifier.get(),
             .messenger = messenger,
             .exitProcess = {},
             .trimWorkingSet = {},

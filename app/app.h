@@ -13,6 +13,7 @@ namespace pictarra::app {
 
 class CaptureService;
 class ClipboardService;
+class DesktopNotifier;
 class FramewellHomeState;
 class NoticeMemory;
 class SaveService;
@@ -39,6 +40,7 @@ private:
     std::unique_ptr<ClipboardService> m_clipboardService;
     std::unique_ptr<SaveService> m_saveService;
     std::unique_ptr<UploadService> m_uploadService;
+    std::unique_ptr<DesktopNotifier> m_notifier;
     std::unique_ptr<NoticeMemory> m_notices;
     FramewellHomeState *m_home = nullptr;
 };

@@ -150,7 +150,8 @@ Screen *FramewellHomeState::buildScreen()
                                                     self->m_fields.settings.recording() };
         };
         auto outputs = std::make_shared<CaptureOutputs>(
-            OutputServices { m_deps.clipboardService, m_deps.saveService, m_deps.uploadService },
+            OutputServices { m_deps.clipboardService, m_deps.saveService, m_deps.uploadService,
+                             m_deps.notifier },
             call([](FramewellHomeState &s) { s.closeCapture(); }));
         QuickclipCaptureScreen::Actions actions {
             .close = call([](FramewellHomeState &s) { s.closeCapture(); }),

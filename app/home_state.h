@@ -29,6 +29,7 @@ namespace pictarra::app {
 
 class CaptureService;
 class ClipboardService;
+class DesktopNotifier;
 class NoticeMemory;
 class SaveService;
 class UploadService;
@@ -75,6 +76,7 @@ public:
         ClipboardService *clipboardService = nullptr;
         SaveService *saveService = nullptr;
         UploadService *uploadService = nullptr;
+        DesktopNotifier *notifier = nullptr;
         // Carries "pictarra/instance"; none in tests that do not need it.
         engine::BinaryMessenger *messenger = nullptr;
         // Ends the process; tests observe it instead.

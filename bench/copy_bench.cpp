@@ -401,7 +401,7 @@ int main(int argc, char **argv)
         const xcb_window_t before = x.owner(clipboard);
         bool closed = false;
         auto outputs = std::make_shared<CaptureOutputs>(
-            OutputServices { &clipboardService, nullptr, nullptr }, [&] { closed = true; });
+            OutputServices { &clipboardService, nullptr, nullptr, nullptr }, [&] { closed = true; });
         outputs->attach(&screen);
 
         QElapsedTimer timer;

@@ -1,13 +1,15 @@
 // Copy, Save and Upload link of the real program on the test desktop: the shortcut, a region
 // dragged out, annotations drawn through the toolbar, the output's button clicked with XTest.
 // What was delivered is read back from outside: the clipboard through xclip, the file from disk,
-// the upload from a server on 127.0.0.1. The snack bar of a failed save is photographed in the
+// the upload from a server on 127.0.0.1, what the user is told afterwards from a notification
+// server on the desktop's session bus. The snack bar of a failed save is photographed in the
 // light and the dark theme (into the folder in PICTARRA_E2E_SHOTS when it is set).
 #include "app/controls/draw_panel.h"
 #include "app/controls/panel_button.h"
 #include "app/controls/toolbar_placement.h"
 #include "app/theme/app_fonts.h"
 #include "tests/e2e/support/cover_pixels.h"
+#include "tests/e2e/support/notification_server.h"
 #include "tests/e2e/support/pictarra_app.h"
 #include "tests/e2e/support/root_pattern.h"
 #include "tests/e2e/support/wait.h"
@@ -16,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -87,6 +91,7 @@ protected:
         ASSERT_TRUE(config.isValid());
         ASSERT_TRUE(files.isValid());
         ASSERT_TRUE(server.isListening());
+        ASSERT_TRUE(notifications.isRegistered());
         paintRootPattern(display);
         monitor = QRect(QPoint(0, 0), display.screenSize());
     }
@@ -238,6 +243,7 @@ protected:
     QTemporaryDir config;
     QTemporaryDir files { QDir::tempPath() + QStringLiteral("/outputs") };
     LocalHttpServer server;
+    NotificationServer notifications;
     std::unique_ptr<PictarraApp> app;
     const double scale = programScale();
     QRect monitor;
@@ -256,6 +262,10 @@ TEST_F(CaptureOutputsTest, CopyPutsTheRegionAndItsAnnotationsOnTheClipboardAsPng
 
     clickAt(barButton(ToolbarEntry::copy));
     ASSERT_TRUE(app->waitUntilHidden()) << "the capture did not close";
+    // The editor has gone with its message: the desktop tells it instead.
+    ASSERT_TRUE(waitUntil([&] { return notifications.received.size() == 1; }));
+    EXPECT_EQ(notifications.received.front().appName, QStringLiteral("Pictarra"));
+    EXPECT_EQ(notifications.received.front().summary, QStringLiteral("Copied to clipboard"));
     EXPECT_TRUE(readClipboard(QStringLiteral("TARGETS")).split('\n').contains("image/png"));
     const QImage copied = QImage::fromData(readClipboard(QStringLiteral("image/png")), "PNG")
                               .convertToFormat(QImage::Format_RGB32);
@@ -420,6 +430,36 @@ TEST_F(CaptureOutputsTest, UploadLinkSendsThePictureAndLeavesTheLinkOnTheClipboa
         QImage::fromData(body.mid(png), "PNG").convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(sent.size(), region.size());
     EXPECT_TRUE(samePixels(sent, frozen.copy(region)));
+}
+
+TEST_F(CaptureOutputsTest, AFailedUploadKeepsTheEditorWithItsMessage)
+{
+    server.setAnswer({ 503, "Service Unavailable", {}, "try later" });
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(captureRegion(QRect(300, 200, 800, 600)));
+    const QRect bottom(monitor.center().x() - 400, monitor.bottom() - 140, 800, 140);
+    const QImage before = display.grab(bottom);
+    QGuiApplication::clipboard()->setText(QStringLiteral("copied before"));
+    clickAt(barButton(ToolbarEntry::upload));
+    ASSERT_TRUE(waitUntil([&] { return server.requests.size() == 1; })) << "nothing uploaded";
+    ASSERT_TRUE(waitUntil([&] { return display.grab(bottom) != before; })) << "no message";
+    shoot(QStringLiteral("upload-failed"), still(bottom));
+    EXPECT_TRUE(staysTrue([&] { return app->shownWindows().size() == 1; }, 1500ms))
+        << "the editor closed after a failed upload";
+    EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), "copied before");
+    EXPECT_TRUE(notifications.received.empty());
+
+    // Another try from the same editor.
+    server.setAnswer({ 200, "OK", {}, "https://files.example.test/second-try.png" });
+    clickAt(barButton(ToolbarEntry::upload));
+    ASSERT_TRUE(app->waitUntilHidden()) << "the capture did not close";
+    EXPECT_TRUE(waitUntil([&] {
+        return readClipboard(QStringLiteral("UTF8_STRING")) ==
+            "https://files.example.test/second-try.png";
+    }));
+    ASSERT_TRUE(waitUntil([&] { return notifications.received.size() == 1; }));
+    EXPECT_EQ(notifications.received.front().summary,
+              QStringLiteral("Link copied: https://files.example.test/second-try.png"));
 }
 
 } // namespace

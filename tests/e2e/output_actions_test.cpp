@@ -1,12 +1,16 @@
 // The capture editor's Copy, Save and Upload link in-process, on the real X clipboard (read back
-// by xclip), a real HTTP server on 127.0.0.1 and real files; only the save dialog is a stand-in.
+// by xclip), a real HTTP server on 127.0.0.1, real files and a notification server on the
+// desktop's session bus; only the save dialog is a stand-in.
 #include "app/screens/capture_outputs.h"
 #include "app/screens/final_image.h"
 #include "app/screens/quickclip_capture_screen.h"
 #include "app/services/clipboard_service.h"
+#include "app/services/desktop_notifier.h"
+#include "app/services/png_encoder.h"
 #include "app/services/save_service.h"
 #include "app/services/upload_service.h"
 #include "plugins/clipboard/qt_clipboard.h"
+#include "tests/e2e/support/notification_server.h"
 #include "tests/e2e/support/wait.h"
 #include "tests/e2e/support/x_display.h"
 #include "tests/support/local_http_server.h"
@@ -14,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
@@ -31,6 +36,7 @@
 
 using namespace std::chrono_literals;
 using namespace pictarra::app;
+using pictarra::e2e::NotificationServer;
 using pictarra::e2e::staysTrue;
 using pictarra::e2e::waitUntil;
 using pictarra::testing::HttpAnswer;
@@ -120,6 +126,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(server.isListening());
+        ASSERT_TRUE(notifications.isRegistered()) << "no session bus, or its name is taken";
         open();
     }
 
@@ -155,7 +162,7 @@ protected:
 
         closes = 0;
         outputs = std::make_shared<CaptureOutputs>(
-            OutputServices { clipboard.get(), &save, &upload },
+            OutputServices { clipboard.get(), &save, &upload, &notifier },
             [this] {
                 ++closes;
                 screen->hide();
@@ -189,8 +196,28 @@ protected:
 
     bool finished() { return closes > 0 || !snack().isEmpty(); }
 
+    // What the user had on the clipboard before: a screenshot taken with another capture.
+    QByteArray copyAnotherScreenshot()
+    {
+        QImage other(120, 80, QImage::Format_RGB32);
+        other.fill(qRgb(12, 200, 90));
+        const QByteArray png = encodePng(other);
+        clipboard->copyPng(png);
+        return png;
+    }
+
+    QStringList notified() const
+    {
+        QStringList summaries;
+        for (const auto &notification : notifications.received)
+            summaries << notification.summary;
+        return summaries;
+    }
+
     QTemporaryDir dir;
     LocalHttpServer server;
+    NotificationServer notifications;
+    DesktopNotifier notifier;
     pictarra::plugins::QtClipboard qtClipboard;
     std::unique_ptr<ClipboardService> clipboard;
     ChosenPath dialog;
@@ -238,7 +265,7 @@ TEST_F(OutputActions, WithoutAClipboardCopySaysItIsNotSupportedAndCloses)
 {
     clipboard = std::make_unique<ClipboardService>(nullptr);
     outputs = std::make_shared<CaptureOutputs>(
-        OutputServices { clipboard.get(), &save, &upload }, [this] { ++closes; }, 300ms);
+        OutputServices { clipboard.get(), &save, &upload, &notifier }, [this] { ++closes; }, 300ms);
     outputs->attach(screen.get());
     outputs->copy();
     ASSERT_TRUE(waitUntil([&] { return closes > 0; }));
@@ -326,7 +353,7 @@ TEST_F(OutputActions, UploadPutsThePictureThenTheLinkOnTheClipboardAndSpinsMeanw
               expectedPicture().convertToFormat(QImage::Format_RGB32));
 }
 
-TEST_F(OutputActions, UploadFailuresAreToldAndTheCaptureCloses)
+TEST_F(OutputActions, UploadFailuresKeepTheEditorOpenWithTheMessageForAnotherTry)
 {
     struct Case
     {
@@ -344,6 +371,10 @@ TEST_F(OutputActions, UploadFailuresAreToldAndTheCaptureCloses)
           { 500, "Internal Server Error", {}, "Internal Server Error\n" },
           LocalHttpServer::Behaviour::answer,
           "Upload failed: Exception: Upload failed (500): Internal Server Error\n" },
+        { "several lines",
+          { 200, "OK", {}, "https://files.example.test/a.png\nhttps://files.example.test/b.png" },
+          LocalHttpServer::Behaviour::answer,
+          "Upload failed: Exception: Upload failed (200): the answer has more than one line" },
         { "stall",
           {},
           LocalHttpServer::Behaviour::stall,
@@ -352,12 +383,23 @@ TEST_F(OutputActions, UploadFailuresAreToldAndTheCaptureCloses)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(open());
+        const QByteArray before = copyAnotherScreenshot();
         server.setAnswer(c.answer, c.behaviour);
         outputs->upload();
-        ASSERT_TRUE(waitUntil([&] { return closes > 0; }));
+        ASSERT_TRUE(waitUntil([&] { return finished(); }));
         EXPECT_EQ(snack(), QString::fromUtf8(c.message));
         EXPECT_FALSE(screen->uploading());
+        EXPECT_TRUE(staysTrue([&] { return closes == 0 && !screen->isHidden(); }, 400ms))
+            << "the editor closed over the failure";
+        // Nothing the user might paste as if it were the link.
+        EXPECT_EQ(readClipboard(QStringLiteral("image/png")), before);
     }
+
+    // The same editor tries again, and this time the host answers.
+    server.setAnswer({ 200, "OK", {}, "https://files.example.test/retry.png" });
+    outputs->upload();
+    ASSERT_TRUE(waitUntil([&] { return closes > 0; }));
+    EXPECT_EQ(readClipboard(QStringLiteral("UTF8_STRING")), "https://files.example.test/retry.png");
 
     // Nobody listening.
     QUrl refused;
@@ -368,49 +410,145 @@ TEST_F(OutputActions, UploadFailuresAreToldAndTheCaptureCloses)
     UploadService nowhere({ refused, 2s });
     ASSERT_NO_FATAL_FAILURE(open());
     outputs = std::make_shared<CaptureOutputs>(
-        OutputServices { clipboard.get(), &save, &nowhere }, [this] { ++closes; }, 300ms);
+        OutputServices { clipboard.get(), &save, &nowhere, &notifier }, [this] { ++closes; },
+        300ms);
     outputs->attach(screen.get());
     outputs->upload();
-    ASSERT_TRUE(waitUntil([&] { return closes > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
     EXPECT_EQ(snack(), QStringLiteral("Upload failed: Connection refused"));
+    EXPECT_TRUE(staysTrue([&] { return closes == 0; }, 400ms));
 }
 
-TEST_F(OutputActions, AnEditorClosedDuringAnUploadGetsNoMessageAndNoCrash)
+TEST_F(OutputActions, AnUploadedLinkTheClipboardRefusedIsShownAndTheEditorStays)
 {
-    server.setAnswer({ 200, "OK", {}, "https://files.example.test/late.png" },
-                     LocalHttpServer::Behaviour::trickle, 20ms);
+    RefusingClipboard refusing;
+    ASSERT_NO_FATAL_FAILURE(open(&refusing));
+    server.setAnswer({ 200, "OK", {}, "https://files.example.test/kept.png\n" });
     outputs->upload();
-    ASSERT_TRUE(screen->uploading());
-    screen.reset(); // the user pressed Esc
-    ASSERT_TRUE(waitUntil([&] { return server.requests.size() == 1; }));
-    // The picture and then the link still reach the clipboard; nothing is shown or closed.
-    ASSERT_TRUE(waitUntil([&] {
-        return readClipboard(QStringLiteral("UTF8_STRING")) ==
-            "https://files.example.test/late.png";
-    }));
-    EXPECT_EQ(outputs->snackBar(), nullptr);
-    EXPECT_EQ(closes, 0);
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    EXPECT_EQ(snack(),
+              QStringLiteral("Uploaded to https://files.example.test/kept.png, but couldn't copy "
+                             "the link: another program took the clipboard in the meantime"));
+    EXPECT_TRUE(staysTrue([&] { return closes == 0 && !screen->isHidden(); }, 400ms));
+    EXPECT_FALSE(screen->uploading());
+}
+
+TEST_F(OutputActions, LeavingDuringAnUploadCancelsItAndTheNewerClipboardSurvives)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> leave;
+        bool copies; // the way out puts this capture's picture on the clipboard itself
+    };
+    const Case cases[] = {
+        { "Esc",
+          [this] {
+              QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+              QCoreApplication::sendEvent(screen.get(), &escape);
+              ASSERT_TRUE(screen->isHidden());
+          },
+          false },
+        { "editor gone", [this] { screen.reset(); }, false },
+        { "Copy pressed", [this] { outputs->copy(); }, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(open());
+        const int abandoned = server.abandoned;
+        // The link would take about a second to arrive.
+        server.setAnswer({ 200, "OK", {}, "https://files.example.test/late.png" },
+                         LocalHttpServer::Behaviour::trickle, 30ms);
+        outputs->upload();
+        ASSERT_TRUE(screen->uploading());
+        ASSERT_TRUE(waitUntil([&] { return server.requests.size() == 1; }));
+        server.requests.clear();
+        c.leave();
+        if (c.copies) {
+            ASSERT_TRUE(waitUntil([&] { return closes > 0; }));
+        }
+        const QByteArray newer = c.copies ? encodePng(expectedPicture()) : copyAnotherScreenshot();
+
+        ASSERT_TRUE(waitUntil([&] { return server.abandoned == abandoned + 1; }))
+            << "the request went on";
+        // Past the time the whole link would have taken.
+        pause(1500ms);
+        const QImage onClipboard =
+            QImage::fromData(readClipboard(QStringLiteral("image/png")), "PNG");
+        EXPECT_EQ(onClipboard.convertToFormat(QImage::Format_RGB32),
+                  QImage::fromData(newer, "PNG").convertToFormat(QImage::Format_RGB32));
+        EXPECT_NE(readClipboard(QStringLiteral("UTF8_STRING")),
+                  "https://files.example.test/late.png");
+        EXPECT_EQ(closes, c.copies ? 1 : 0);
+        EXPECT_EQ(notified().filter(QStringLiteral("late.png")), QStringList());
+        if (screen) {
+            EXPECT_FALSE(screen->uploading());
+        }
+    }
 }
 
 TEST_F(OutputActions, TheFirstActionToFinishClosesAndMessagesWaitTheirTurn)
 {
-    server.setAnswer({ 200, "OK", {}, "https://files.example.test/second.png" },
-                     LocalHttpServer::Behaviour::trickle, 10ms);
-    // An editor that stays open after closing, so that the late message can be seen.
+    server.setAnswer({ 500, "Internal Server Error", {}, "busy" });
+    // An editor that stays open after closing, so that the later message can be seen.
     outputs = std::make_shared<CaptureOutputs>(
-        OutputServices { clipboard.get(), &save, &upload }, [this] { ++closes; }, 1500ms);
+        OutputServices { clipboard.get(), &save, &upload, &notifier }, [this] { ++closes; },
+        1500ms);
     outputs->attach(screen.get());
     outputs->upload();
+    ASSERT_TRUE(waitUntil([&] { return !snack().isEmpty(); }));
+    EXPECT_EQ(snack(), QStringLiteral("Upload failed: Exception: Upload failed (500): busy"));
+    EXPECT_EQ(closes, 0);
     outputs->copy();
     ASSERT_TRUE(waitUntil([&] { return closes > 0; }));
-    EXPECT_EQ(snack(), QStringLiteral("Copied to clipboard"));
-    ASSERT_TRUE(waitUntil([&] { return !screen->uploading(); }));
-    // The link's message waits until the first one has gone.
-    EXPECT_EQ(snack(), QStringLiteral("Copied to clipboard"));
+    // The copy's message waits until the first one has gone.
+    EXPECT_EQ(snack(), QStringLiteral("Upload failed: Exception: Upload failed (500): busy"));
     EXPECT_EQ(outputs->snackBar()->pending(),
-              QStringList { QStringLiteral("Link copied: https://files.example.test/second.png") });
-    ASSERT_TRUE(waitUntil([&] { return snack().startsWith(QLatin1String("Link copied")); }));
+              QStringList { QStringLiteral("Copied to clipboard") });
+    ASSERT_TRUE(waitUntil([&] { return snack() == QStringLiteral("Copied to clipboard"); }));
+    // A second copy finishes after the capture was closed: it closes nothing.
+    outputs->copy();
+    ASSERT_TRUE(waitUntil([&] { return outputs->snackBar()->pending().size() == 1; }));
     EXPECT_EQ(closes, 1) << "only the first action closes";
-    ASSERT_TRUE(waitUntil([&] { return snack().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return snack().isEmpty(); }, 8000ms));
     EXPECT_TRUE(outputs->snackBar()->isHidden());
+}
+
+TEST_F(OutputActions, DeliveredOutputsAreToldByOneDesktopNotificationEachReplacingTheLast)
+{
+    outputs->copy();
+    ASSERT_TRUE(waitUntil([&] { return notifications.received.size() == 1; }));
+    EXPECT_EQ(closes, 1);
+    const NotificationServer::Notification first = notifications.received.front();
+    EXPECT_EQ(first.appName, QStringLiteral("Pictarra"));
+    EXPECT_EQ(first.summary, QStringLiteral("Copied to clipboard"));
+    EXPECT_EQ(first.replacesId, 0u);
+
+    ASSERT_NO_FATAL_FAILURE(open());
+    const QString path = dir.filePath(QStringLiteral("told.png"));
+    dialog.answer = path;
+    outputs->save();
+    ASSERT_TRUE(waitUntil([&] { return notifications.received.size() == 2; }));
+    EXPECT_EQ(notifications.received[1].summary, QStringLiteral("Saved to ") + path);
+    EXPECT_EQ(notifications.received[1].replacesId, first.id);
+
+    ASSERT_NO_FATAL_FAILURE(open());
+    server.setAnswer({ 200, "OK", {}, "https://files.example.test/told.png" });
+    outputs->upload();
+    ASSERT_TRUE(waitUntil([&] { return notifications.received.size() == 3; }));
+    EXPECT_EQ(notifications.received[2].summary,
+              QStringLiteral("Link copied: https://files.example.test/told.png"));
+    EXPECT_EQ(notifications.received[2].replacesId, notifications.received[1].id);
+
+    // What keeps the editor open is told there, and a cancelled save tells nothing.
+    ASSERT_NO_FATAL_FAILURE(open());
+    server.setAnswer({ 500, "Internal Server Error", {}, "busy" });
+    outputs->upload();
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    ASSERT_NO_FATAL_FAILURE(open());
+    dialog.answer.reset();
+    outputs->save();
+    ASSERT_TRUE(waitUntil([&] { return closes > 0; }));
+    EXPECT_TRUE(staysTrue([&] { return notifications.received.size() == 3; }, 400ms))
+        << notified().join(QLatin1Char('|')).toStdString();
 }

@@ -462,4 +462,23 @@ TEST_F(CaptureOutputsTest, AFailedUploadKeepsTheEditorWithItsMessage)
               QStringLiteral("Link copied: https://files.example.test/second-try.png"));
 }
 
+TEST_F(CaptureOutputsTest, EscDuringAnUploadCancelsItAndLeavesTheClipboardAlone)
+{
+    const QByteArray link = "https://files.example.test/too-late.png";
+    server.setAnswer({ 200, "OK", {}, link }, LocalHttpServer::Behaviour::trickle, 60ms);
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(captureRegion(QRect(300, 200, 800, 600)));
+    clickAt(barButton(ToolbarEntry::upload));
+    ASSERT_TRUE(waitUntil([&] { return server.requests.size() == 1; })) << "nothing uploaded";
+    display.pressKeys({ "Escape" });
+    ASSERT_TRUE(app->waitUntilHidden());
+    // The user copies something else meanwhile.
+    QGuiApplication::clipboard()->setText(QStringLiteral("copied after"));
+    ASSERT_TRUE(waitUntil([&] { return server.abandoned == 1; })) << "the upload went on";
+    // Past the time the whole link would have taken.
+    EXPECT_TRUE(staysTrue(
+        [&] { return readClipboard(QStringLiteral("UTF8_STRING")) == "copied after"; }, 3000ms));
+    EXPECT_TRUE(notifications.received.empty());
+}
+
 } // namespace

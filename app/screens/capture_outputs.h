@@ -55,7 +55,8 @@ public:
     void upload();
 
     // Each resolves to its message when it delivered (empty when there was nothing to
-    // deliver, a cancelled save), and throws when it did not; its message is on screen then.
+    // deliver, a cancelled save), and throws when it did not: with the reason on screen, or
+    // quietly for an upload cancelled because the capture was left.
     QCoro::Task<QString> handleCopy();
     QCoro::Task<QString> handleSave();
     QCoro::Task<QString> handleUpload();
@@ -67,7 +68,8 @@ public:
     void showSnack(const QString &message);
     SnackBar *snackBar() const { return m_snackBar; }
 
-    // True once the user has left this capture; nothing may reach the clipboard after that.
+    // True once the user has left this capture; an upload still running then puts nothing on
+    // the clipboard.
     bool left() const;
 
 private:

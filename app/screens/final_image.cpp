@@ -34,7 +34,9 @@ std::optional<FinalImageSource> finalImageSource(const QuickclipCaptureScreen &s
 {
     if (!screen.image() || screen.image()->isNull() || !screen.selection())
         return std::nullopt;
-    return FinalImageSource { *screen.image(), *screen.selection(), screen.screenSize(),
+    // The monitor's exact size: the window's is rounded to whole logical pixels, which would
+    // scale the region's far edges off the device pixels they lie on.
+    return FinalImageSource { *screen.image(), *screen.selection(), screen.monitorSize(),
                               screen.annotationSession().annotations() };
 }
 

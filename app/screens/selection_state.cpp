@@ -112,12 +112,24 @@ void SelectionState::moveSelection(QPointF delta, QSizeF screen)
 
 void SelectionState::resizeSelection(ResizeHandlePosition handle, QPointF delta, QSizeF screen)
 {
-    if (!m_selection)
-        return;
-    double left = m_selection->left();
-    double right = m_selection->right();
-    double top = m_selection->top();
-    double bottom = m_selection->bottom();
+    if (m_selection)
+        m_selection = resized(*m_selection, handle, delta, screen);
+}
+
+void SelectionState::resizeSelectionFrom(const QRectF &atPress, ResizeHandlePosition handle,
+                                         QPointF offset, QSizeF screen)
+{
+    if (m_selection)
+        m_selection = resized(atPress, handle, offset, screen);
+}
+
+QRectF SelectionState::resized(const QRectF &region, ResizeHandlePosition handle, QPointF delta,
+                               QSizeF screen)
+{
+    double left = region.left();
+    double right = region.right();
+    double top = region.top();
+    double bottom = region.bottom();
     if (movesLeftEdge(handle))
         left += delta.x();
     if (movesRightEdge(handle))
@@ -143,7 +155,19 @@ void SelectionState::resizeSelection(ResizeHandlePosition handle, QPointF delta,
         else if (movesBottomEdge(handle))
             bottom = top + kMinimumResized;
     }
-    m_selection = QRectF(QPointF(left, top), QPointF(right, bottom));
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+QPointF SelectionState::reachFarEdges(QPointF position, QSizeF monitor, double devicePixel)
+{
+    // Halfway between the last pixel's position and the one before it, so that positions a
+    // division by the scale left a little off still count.
+    const double reach = 1.5 * devicePixel;
+    if (position.x() > monitor.width() - reach)
+        position.setX(std::max(position.x(), monitor.width()));
+    if (position.y() > monitor.height() - reach)
+        position.setY(std::max(position.y(), monitor.height()));
+    return position;
 }
 
 QPointF SelectionState::clampToSelection(QPointF local) const

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <vector>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QRectF &r, std::ostream *os)
@@ -181,6 +182,67 @@ TEST(SelectionState, ResizeMovesTheHandlesEdgesWithinTheWindowAndKeeps24Pixels)
         SelectionState state = committed(c.region);
         state.resizeSelection(c.handle, c.delta, kScreen);
         EXPECT_EQ(state.selection(), c.expected);
+    }
+}
+
+TEST(SelectionState, AHandleDragResizesFromThePressedRegionByTheWholeOffset)
+{
+    // Each update stands on its own: whatever an earlier one clamped is not carried along.
+    struct Case
+    {
+        const char *what;
+        H handle;
+        std::vector<QPointF> offsets; // successive updates of one drag
+        QRectF expected;
+    };
+    const QRectF region(100, 100, 200, 150);
+    const Case cases[] = {
+        { "left past the right edge and back",
+          H::left,
+          { { 400, 0 }, { -40, 0 } },
+          { 60, 100, 240, 150 } },
+        { "right out of the window and back",
+          H::right,
+          { { 2000, 0 }, { 50, 0 } },
+          { 100, 100, 250, 150 } },
+        { "right to a neighbour on the left and back",
+          H::right,
+          { { -3000, 0 }, { 10, 0 } },
+          { 100, 100, 210, 150 } },
+        { "corner up past the window's top and back",
+          H::topLeft,
+          { { 0, -500 }, { -5, -20 } },
+          { 95, 80, 205, 170 } },
+        { "bottom through the minimum and back",
+          H::bottom,
+          { { 0, -300 }, { 0, -100 } },
+          { 100, 100, 200, 50 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SelectionState state = committed(region);
+        for (const QPointF &offset : c.offsets)
+            state.resizeSelectionFrom(region, c.handle, offset, kScreen);
+        EXPECT_EQ(state.selection(), c.expected);
+    }
+}
+
+TEST(SelectionState, TheLastDevicePixelReachesTheWindowsFarEdge)
+{
+    // A 1920 x 1080 monitor: the pointer's last position is physical 1919,1079, which arrives
+    // divided by the scale.
+    for (double scale : { 1.0, 1.25, 1.5, 1.75, 2.0 }) {
+        SCOPED_TRACE(::testing::Message() << "scale " << scale);
+        const QSizeF screen(1920 / scale, 1080 / scale);
+        const double pixel = 1 / scale;
+        EXPECT_EQ(SelectionState::reachFarEdges(QPointF(1919, 1079) / scale, screen, pixel),
+                  QPointF(screen.width(), screen.height()));
+        EXPECT_EQ(SelectionState::reachFarEdges(QPointF(1919, 500) / scale, screen, pixel),
+                  QPointF(screen.width(), 500 / scale));
+        // One pixel before the last, and the first: as they are.
+        for (const QPointF physical : { QPointF(1918, 1078), QPointF(0, 0), QPointF(960, 540) })
+            EXPECT_EQ(SelectionState::reachFarEdges(physical / scale, screen, pixel),
+                      physical / scale);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/screens/selection_state.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pictarra::app {
 
@@ -160,12 +161,16 @@ QRectF SelectionState::resized(const QRectF &region, ResizeHandlePosition handle
 
 QPointF SelectionState::reachFarEdges(QPointF position, QSizeF monitor, double devicePixel)
 {
-    // Halfway between the last pixel's position and the one before it, so that positions a
-    // division by the scale left a little off still count.
-    const double reach = 1.5 * devicePixel;
-    if (position.x() > monitor.width() - reach)
+    // The last device pixel lies at `edge - devicePixel`: reached when the position is past the
+    // middle between it and the one before, or when it is that pixel's position rounded to whole
+    // logical pixels, which is how toolkits that report whole logical pixels give it (a pixel
+    // before it may round to the same place; the pointer cannot tell them apart).
+    const auto reaches = [devicePixel](double at, double edge) {
+        return at > edge - 1.5 * devicePixel || at >= std::round(edge - devicePixel);
+    };
+    if (reaches(position.x(), monitor.width()))
         position.setX(std::max(position.x(), monitor.width()));
-    if (position.y() > monitor.height() - reach)
+    if (reaches(position.y(), monitor.height()))
         position.setY(std::max(position.y(), monitor.height()));
     return position;
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -227,22 +229,35 @@ TEST(SelectionState, AHandleDragResizesFromThePressedRegionByTheWholeOffset)
     }
 }
 
-TEST(SelectionState, TheLastDevicePixelReachesTheWindowsFarEdge)
+TEST(SelectionState, TheLastDevicePixelReachesTheMonitorsFarEdge)
 {
-    // A 1920 x 1080 monitor: the pointer's last position is physical 1919,1079, which arrives
-    // divided by the scale.
+    // A 1920 x 1080 monitor: the pointer's last position is physical 1919,1079. It arrives
+    // divided by the scale, or (as Qt's X11 back end gives it) rounded to whole logical pixels.
+    const auto exact = [](QPointF physical, double scale) { return physical / scale; };
+    const auto rounded = [](QPointF physical, double scale) {
+        return QPointF(std::round(physical.x() / scale), std::round(physical.y() / scale));
+    };
     for (double scale : { 1.0, 1.25, 1.5, 1.75, 2.0 }) {
-        SCOPED_TRACE(::testing::Message() << "scale " << scale);
-        const QSizeF screen(1920 / scale, 1080 / scale);
-        const double pixel = 1 / scale;
-        EXPECT_EQ(SelectionState::reachFarEdges(QPointF(1919, 1079) / scale, screen, pixel),
-                  QPointF(screen.width(), screen.height()));
-        EXPECT_EQ(SelectionState::reachFarEdges(QPointF(1919, 500) / scale, screen, pixel),
-                  QPointF(screen.width(), 500 / scale));
-        // One pixel before the last, and the first: as they are.
-        for (const QPointF physical : { QPointF(1918, 1078), QPointF(0, 0), QPointF(960, 540) })
-            EXPECT_EQ(SelectionState::reachFarEdges(physical / scale, screen, pixel),
-                      physical / scale);
+        using Report = std::function<QPointF(QPointF, double)>;
+        for (const auto &[how, report] :
+             { std::pair<const char *, Report> { "exact", exact }, { "rounded", rounded } }) {
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << ", " << how);
+            const QSizeF monitor(1920 / scale, 1080 / scale);
+            const double pixel = 1 / scale;
+            const QPointF far(monitor.width(), monitor.height());
+            EXPECT_EQ(SelectionState::reachFarEdges(report({ 1919, 1079 }, scale), monitor, pixel),
+                      far);
+            EXPECT_EQ(SelectionState::reachFarEdges(report({ 1919, 500 }, scale), monitor, pixel),
+                      QPointF(far.x(), report({ 1919, 500 }, scale).y()));
+            // Well before the last pixel, and the first: as they are.
+            for (const QPointF physical : { QPointF(1916, 1076), QPointF(0, 0), QPointF(960, 540) })
+                EXPECT_EQ(SelectionState::reachFarEdges(report(physical, scale), monitor, pixel),
+                          report(physical, scale));
+        }
+        // Given exactly, the pixel before the last is not the last.
+        EXPECT_EQ(SelectionState::reachFarEdges(QPointF(1918, 1078) / scale,
+                                                QSizeF(1920 / scale, 1080 / scale), 1 / scale),
+                  QPointF(1918, 1078) / scale);
     }
 }
 

@@ -1,6 +1,9 @@
-// The delivered picture of a whole-monitor selection with a few annotations, at 1920x1080 and
-// 3840x2160 (a 4K monitor at 200 %, so the annotations are scaled): composing it alone, encoding
-// it alone, and both as an output does them. The picture is checked once before timing.
+// The delivered picture of a selection with a few annotations: composing it alone, encoding it
+// alone, and both as an output does them. Arguments: the monitor's physical width (16:9), its
+// scale in percent, and 1 for the whole monitor or 0 for a region whose edges lie between logical
+// pixels at fractional scales (physical 333,211 to 143,25 px short of the far corner). 1920x1080
+// at 100 % and 125 % (a fractional scale must cost no more than none) and 3840x2160 at 200 % (the
+// annotations scaled). The pictures are checked once before timing.
 //
 //   build/bin/final_image_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 #include "app/screens/final_image.h"
@@ -47,11 +50,15 @@ CommittedAnnotation committed(Annotation annotation)
     return std::make_shared<const Annotation>(std::move(annotation));
 }
 
-FinalImageSource wholeMonitor(int physicalWidth)
+FinalImageSource selectionOf(int physicalWidth, int scalePercent, bool whole)
 {
     const QSize physical(physicalWidth, physicalWidth * 9 / 16);
-    const double scale = physicalWidth / 1920.0;
+    const double scale = scalePercent / 100.0;
     const QSizeF logical = QSizeF(physical) / scale;
+    const QRectF region = whole
+        ? QRectF(QPointF(0, 0), logical)
+        : QRectF(QPointF(333, 211) / scale,
+                 QPointF(physical.width() - 143, physical.height() - 25) / scale);
     const AnnotationList annotations {
         committed(ShapeAnnotation {
             0xFFFF1F1F, 4, ShapeKind::rectangle, ShapeFill::none, { 300, 200 }, { 900, 600 } }),
@@ -63,31 +70,43 @@ FinalImageSource wholeMonitor(int physicalWidth)
         committed(TextAnnotation { 0xFFFF1F1F, 0, { 320, 620 }, QStringLiteral("Look here"), 22 }),
         committed(StampAnnotation { 0xFF1F97B0, 0, StampKind::check, { 1500, 500 }, 36 }),
     };
-    return { frozenMonitor(physical), QRectF(QPointF(0, 0), logical), logical, annotations };
+    return { frozenMonitor(physical), region, logical, annotations };
+}
+
+FinalImageSource selectionOf(const benchmark::State &state)
+{
+    return selectionOf(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
 }
 
 void sizes(benchmark::internal::Benchmark *b)
 {
-    b->Arg(1920)->Arg(3840)->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->ArgNames({ "width", "scale", "whole" })
+        ->Args({ 1920, 100, 1 })
+        ->Args({ 1920, 125, 1 })
+        ->Args({ 1920, 100, 0 })
+        ->Args({ 1920, 125, 0 })
+        ->Args({ 3840, 200, 1 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 }
 
 void BM_ComposeFinal(benchmark::State &state)
 {
-    const FinalImageSource source = wholeMonitor(int(state.range(0)));
+    const FinalImageSource source = selectionOf(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(composeFinal(source));
 }
 
 void BM_EncodeFinal(benchmark::State &state)
 {
-    const QImage picture = composeFinal(wholeMonitor(int(state.range(0))));
+    const QImage picture = composeFinal(selectionOf(state));
     for (auto _ : state)
         benchmark::DoNotOptimize(encodePng(picture));
 }
 
 void BM_ComposeAndEncodeFinal(benchmark::State &state)
 {
-    const FinalImageSource source = wholeMonitor(int(state.range(0)));
+    const FinalImageSource source = selectionOf(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(encodePng(composeFinal(source)));
 }
@@ -96,16 +115,21 @@ BENCHMARK(BM_ComposeFinal)->Apply(sizes);
 BENCHMARK(BM_EncodeFinal)->Apply(sizes);
 BENCHMARK(BM_ComposeAndEncodeFinal)->Apply(sizes);
 
-// The picture must be the monitor's pixels where nothing is drawn, and survive encoding.
-bool checked(int width)
+// The picture must be the monitor's pixels between the region's physical edges where nothing is
+// drawn, and survive encoding.
+bool checked(int width, int scalePercent, bool whole)
 {
-    const FinalImageSource source = wholeMonitor(width);
+    const FinalImageSource source = selectionOf(width, scalePercent, whole);
     const QImage picture = composeFinal(source);
     const QImage decoded = QImage::fromData(encodePng(picture), "PNG");
-    const QRect corner(0, source.image.height() - 40, 40, 40);
-    return picture.size() == source.image.size() &&
+    const int height = source.image.height();
+    const QRect pixels =
+        whole ? source.image.rect() : QRect(QPoint(333, 211), QPoint(width - 144, height - 26));
+    const QRect corner(0, pixels.height() - 40, 40, 40);
+    return picture.size() == pixels.size() &&
         decoded.convertToFormat(QImage::Format_RGB32) == picture &&
-        picture.copy(corner) == source.image.copy(corner) && picture != source.image;
+        picture.copy(corner) == source.image.copy(corner.translated(pixels.topLeft())) &&
+        picture != source.image.copy(pixels);
 }
 
 } // namespace
@@ -114,9 +138,17 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    for (int width : { 1920, 3840 }) {
-        if (!checked(width)) {
-            std::fprintf(stderr, "final_image_bench: the %d px picture is wrong\n", width);
+    struct Check
+    {
+        int width, scale;
+        bool whole;
+    };
+    for (const Check &c :
+         { Check { 1920, 100, true }, Check { 1920, 125, true }, Check { 1920, 100, false },
+           Check { 1920, 125, false }, Check { 3840, 200, true } }) {
+        if (!checked(c.width, c.scale, c.whole)) {
+            std::fprintf(stderr, "final_image_bench: the picture at %d px, %d %%, %s is wrong\n",
+                         c.width, c.scale, c.whole ? "whole monitor" : "region");
             return EXIT_FAILURE;
         }
     }

@@ -8,6 +8,7 @@
 #include "app/controls/toolbar_icons.h"
 #include "app/theme/vesper_palette.h"
 
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -62,7 +63,7 @@ AnnotationToolbar::~AnnotationToolbar() = default;
 
 void AnnotationToolbar::update(const Inputs &inputs)
 {
-    const bool rebuild = inputs.compact != m_builtCompact;
+    const bool rebuild = toolbarLayout(inputs.compact, inputs.screenSize.height()) != m_builtLayout;
     m_inputs = inputs;
     if (rebuild) {
         // Out of the way at once, deleted once the event that may be running in it is over.
@@ -88,30 +89,38 @@ void AnnotationToolbar::act(std::function<void(Params...)> Actions::*action, Arg
 void AnnotationToolbar::buildBar()
 {
     m_buttons.clear();
-    m_builtCompact = m_inputs.compact;
+    m_builtLayout = toolbarLayout(m_inputs.compact, m_inputs.screenSize.height());
     auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *columns = new QHBoxLayout(content);
+    columns->setContentsMargins(0, 0, 0, 0);
+    // Buttons of neighbouring columns as far apart as the bar's edges are from its buttons.
+    columns->setSpacing(int(m::barWidth - m::buttonSize));
     const int rowPad = int((m::buttonRowHeight - m::buttonSize) / 2);
     const int dividerPad = int((m::dividerRowHeight - 1) / 2);
-    for (const ToolbarRow &row : toolbarRows(m_inputs.compact)) {
-        if (!row.entry) {
-            column->addSpacing(dividerPad);
-            column->addWidget(new BarDivider, 0, Qt::AlignHCenter);
-            column->addSpacing(dividerPad);
-            continue;
+    for (const std::vector<ToolbarRow> &rows : m_builtLayout.columns) {
+        auto *column = new QVBoxLayout;
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        for (const ToolbarRow &row : rows) {
+            if (!row.entry) {
+                column->addSpacing(dividerPad);
+                column->addWidget(new BarDivider, 0, Qt::AlignHCenter);
+                column->addSpacing(dividerPad);
+                continue;
+            }
+            auto *button = new BarButton({});
+            m_buttons[*row.entry] = button;
+            column->addSpacing(rowPad);
+            column->addWidget(button, 0, Qt::AlignHCenter);
+            column->addSpacing(rowPad);
         }
-        auto *button = new BarButton({});
-        m_buttons[*row.entry] = button;
-        column->addSpacing(rowPad);
-        column->addWidget(button, 0, Qt::AlignHCenter);
-        column->addSpacing(rowPad);
+        column->addStretch(1);
+        columns->addLayout(column);
     }
     const int pad = int(m::barPadding);
     m_bar = new GlassContainer(
         content, { .padding = QMargins(pad, pad, pad, pad), .radius = 16, .blur = 14 }, this);
-    m_bar->setFixedSize(int(m::barWidth), int(toolbarBarHeight(m_inputs.compact)));
+    m_bar->setFixedSize(m_builtLayout.size().toSize());
 }
 
 void AnnotationToolbar::refreshBar()

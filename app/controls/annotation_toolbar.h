@@ -117,7 +117,7 @@ private:
     Actions m_actions;
     ToolbarPlacement m_placement;
     GlassContainer *m_bar = nullptr;
-    bool m_builtCompact = false;
+    ToolbarLayout m_builtLayout;
     std::map<ToolbarEntry, BarButton *> m_buttons;
     QPointer<QWidget> m_panel;
     ToolbarPanel m_panelKind = ToolbarPanel::none;

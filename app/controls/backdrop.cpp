@@ -72,6 +72,14 @@ bool BackdropBlur::refresh(const QWidget *widget, const QColor &fill)
     if (work.size() != reduced)
         work = work.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     work.convertTo(QImage::Format_ARGB32_Premultiplied);
+    const QPointF cropInSource = picture.origin + QPointF(crop.topLeft()) / picture.scale;
+    {
+        QPainter p(&work);
+        p.scale(reduced.width() * picture.scale / crop.width(),
+                reduced.height() * picture.scale / crop.height());
+        p.translate(-cropInSource);
+        source->paintOverBackdrop(p);
+    }
     if (m_saturation != 1.0)
         saturate(work, m_saturation);
     gaussianBlur(work, m_sigma * scale);
@@ -82,7 +90,6 @@ bool BackdropBlur::refresh(const QWidget *widget, const QColor &fill)
     }
 
     // Back into the widget's own coordinates.
-    const QPointF cropInSource = picture.origin + QPointF(crop.topLeft()) / picture.scale;
     m_blurred = { std::move(work), cropInSource - widgetOrigin,
                   qreal(reduced.width()) * picture.scale / crop.width(), nextVersion() };
     m_source = source;

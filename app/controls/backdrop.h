@@ -30,6 +30,11 @@ public:
     virtual ~BackdropSource() = default;
     virtual QWidget *backdropWidget() = 0;
     virtual Picture backdropPicture() = 0;
+    // Draws what lies between the picture and the glass (a screen's dimming) over a copy of the
+    // picture's part under the glass, in the source widget's logical coordinates, so that the
+    // source need not keep a whole copy of the picture with it drawn in. Its changes count as
+    // changes of the picture's version.
+    virtual void paintOverBackdrop(QPainter &) const { }
 };
 
 // The nearest ancestor of `widget` (not `widget` itself) that is a backdrop source; null when

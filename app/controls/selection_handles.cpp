@@ -11,11 +11,11 @@ namespace pictarra::app {
 class SelectionHandle : public QWidget
 {
 public:
-    SelectionHandle(ResizeHandlePosition position, SelectionHandles::ResizeHandler onResize,
+    SelectionHandle(ResizeHandlePosition position, SelectionHandles::Handlers handlers,
                     QWidget *parent)
         : QWidget(parent)
         , m_position(position)
-        , m_onResize(std::move(onResize))
+        , m_handlers(std::move(handlers))
     {
         setObjectName(QStringLiteral("selectionHandle"));
         setCursor(SelectionHandles::cursorShape(position));
@@ -64,7 +64,9 @@ protected:
             return;
         }
         m_dragging = true;
-        m_last = event->globalPosition();
+        m_pressed = m_last = event->globalPosition();
+        if (m_handlers.start)
+            m_handlers.start(m_position);
     }
 
     void mouseMoveEvent(QMouseEvent *event) override
@@ -72,10 +74,13 @@ protected:
         if (!m_dragging)
             return;
         // Global positions: the handle itself moves under the pointer as the region changes.
-        const QPointF delta = event->globalPosition() - m_last;
-        m_last = event->globalPosition();
-        if (!delta.isNull() && m_onResize)
-            m_onResize(m_position, delta);
+        const QPointF global = event->globalPosition();
+        if (global == m_last)
+            return;
+        m_last = global;
+        if (m_handlers.update)
+            m_handlers.update(m_position, global - m_pressed,
+                              parentWidget()->mapFromGlobal(global));
     }
 
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -88,16 +93,17 @@ protected:
 
 private:
     ResizeHandlePosition m_position;
-    SelectionHandles::ResizeHandler m_onResize;
+    SelectionHandles::Handlers m_handlers;
     QPointF m_point;
+    QPointF m_pressed;
     QPointF m_last;
     bool m_dragging = false;
 };
 
-SelectionHandles::SelectionHandles(QWidget *parent, ResizeHandler onResize)
+SelectionHandles::SelectionHandles(QWidget *parent, Handlers handlers)
 {
     for (std::size_t i = 0; i < kAll.size(); ++i)
-        m_handles[i] = new SelectionHandle(kAll[i], onResize, parent);
+        m_handles[i] = new SelectionHandle(kAll[i], handlers, parent);
 }
 
 void SelectionHandles::setRegion(const std::optional<QRectF> &region)

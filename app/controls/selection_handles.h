@@ -14,12 +14,19 @@ class SelectionHandle;
 
 // The eight resize handles on the committed region's corners and edge midpoints: small teal
 // discs with a white ring, each taking the pointer within 5.5 px of its point (above whatever
-// lies under it), showing the resize pointer of its direction, and reporting every drag movement
-// with the handle it belongs to.
+// lies under it), showing the resize pointer of its direction, and reporting each drag with the
+// handle it belongs to.
 class SelectionHandles
 {
 public:
-    using ResizeHandler = std::function<void(ResizeHandlePosition handle, QPointF delta)>;
+    struct Handlers
+    {
+        // A drag on `handle` begins.
+        std::function<void(ResizeHandlePosition handle)> start;
+        // `offset`: the pointer's whole movement since the press; `pointer`: where it is now, in
+        // the parent's coordinates (it may lie outside the parent).
+        std::function<void(ResizeHandlePosition handle, QPointF offset, QPointF pointer)> update;
+    };
 
     static constexpr double kHitBox = 11;
     static constexpr double kDisc = 9;
@@ -33,7 +40,7 @@ public:
     };
 
     // The handles are children of `parent`, hidden until a region is set.
-    SelectionHandles(QWidget *parent, ResizeHandler onResize);
+    SelectionHandles(QWidget *parent, Handlers handlers);
 
     // Places the handles on `region`; none hides them.
     void setRegion(const std::optional<QRectF> &region);

@@ -63,9 +63,28 @@ std::optional<ToolbarEntry> toolbarPanelButton(ToolbarPanel panel);
 // for ToolbarPanel::none.
 QSizeF toolbarPanelSize(ToolbarPanel panel);
 
+// How the bar's rows are set out. A bar taller than the window allows is set in columns side by
+// side, each 48 px wide, so that every button, Close included, stays on screen: the groups between
+// dividers are kept whole where they fit, and a group that fits in no column is continued in the
+// next one. A bar that fits is the one column of toolbarRows.
+struct ToolbarLayout
+{
+    std::vector<std::vector<ToolbarRow>> columns; // left to right, each top to bottom
+
+    // The bar's size: 48 px per column, the tallest column's rows plus the padding.
+    QSizeF size() const;
+    // The top-left of the row holding `entry`, from the bar's top-left; none without that entry.
+    std::optional<QPointF> rowTopLeft(ToolbarEntry entry) const;
+    bool operator==(const ToolbarLayout &) const = default;
+};
+
+// The layout of the compact or full bar in a window `screenHeight` logical pixels high.
+ToolbarLayout toolbarLayout(bool compact, double screenHeight);
+
 // Where the bar and its open panel go beside `region` in a window of `screen` size.
 struct ToolbarPlacement
 {
+    ToolbarLayout layout;
     QRectF bar;
     // The bar sits right of the region, or inside it at its right edge when neither side has
     // room; false when it sits left of the region.

@@ -34,8 +34,23 @@ std::optional<FinalImageSource> finalImageSource(const QuickclipCaptureScreen &s
 {
     if (!screen.image() || screen.image()->isNull() || !screen.selection())
         return std::nullopt;
-    return FinalImageSource { *screen.image(), *screen.selection(), screen.screenSize(),
+    // The monitor's exact size: the window's is rounded to whole logical pixels, which would
+    // scale the region's far edges off the device pixels they lie on.
+    return FinalImageSource { *screen.image(), *screen.selection(), screen.monitorSize(),
                               screen.annotationSession().annotations() };
+}
+
+QRect finalPixelRect(const QRectF &selection, QSizeF screenSize, QSize imageSize)
+{
+    const double sx = imageSize.width() / screenSize.width();
+    const double sy = imageSize.height() / screenSize.height();
+    // Each edge on its own: a region of fractional logical edges covers whole device pixels on
+    // screen, and those are the pixels to deliver, without a resampled or widened copy.
+    const int left = roundHalfAwayFromZero(selection.left() * sx);
+    const int top = roundHalfAwayFromZero(selection.top() * sy);
+    const int right = roundHalfAwayFromZero(selection.right() * sx);
+    const int bottom = roundHalfAwayFromZero(selection.bottom() * sy);
+    return QRect(left, top, right - left, bottom - top).intersected(QRect(QPoint(0, 0), imageSize));
 }
 
 QImage composeFinal(const FinalImageSource &source)
@@ -45,39 +60,41 @@ QImage composeFinal(const FinalImageSource &source)
         throw FinalImageError("there is no picture");
     if (source.screenSize.width() <= 0 || source.screenSize.height() <= 0)
         throw FinalImageError("the editor has no size");
-    const double sx = image.width() / source.screenSize.width();
-    const double sy = image.height() / source.screenSize.height();
-    const QRectF &sel = source.selection;
-    const QRectF sourceRect =
-        QRectF(sel.left() * sx, sel.top() * sy, sel.width() * sx, sel.height() * sy)
-            .intersected(QRectF(0, 0, image.width(), image.height()));
-    const int outW = roundHalfAwayFromZero(sourceRect.width());
-    const int outH = roundHalfAwayFromZero(sourceRect.height());
-    if (outW <= 0 || outH <= 0)
+    const QRect pixels = finalPixelRect(source.selection, source.screenSize, image.size());
+    if (pixels.isEmpty())
         throw FinalImageError("the region holds no pixels of the picture");
 
-    // Opaque desktop pictures stay RGB32 so the encoder writes them as RGB.
-    const QImage::Format format =
-        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    QImage out(outW, outH, format);
-    out.fill(Qt::black);
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(0, 0, outW, outH), image, sourceRect);
+    QImage out;
+    if (image.format() == QImage::Format_RGB32) {
+        out = image.copy(pixels);
+    } else {
+        // Opaque desktop pictures stay RGB32 so the encoder writes them as RGB.
+        out = QImage(pixels.size(),
+                     image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                             : QImage::Format_RGB32);
+        out.fill(Qt::black);
+        QPainter copier(&out);
+        copier.drawImage(QPoint(0, 0), image, pixels);
+    }
 
-    const double left = sel.left();
-    const double top = sel.top();
-    const PointMap toOutput = [left, top, sx, sy](const QPointF &p) {
-        return QPointF((p.x() - left) * sx, (p.y() - top) * sy);
+    // Annotations are placed from the picture's first pixel: where the region was cut to the
+    // picture, that is not the region's own edge.
+    const double sx = image.width() / source.screenSize.width();
+    const double sy = image.height() / source.screenSize.height();
+    const QPointF origin = pixels.topLeft();
+    const PointMap toOutput = [origin, sx, sy](const QPointF &p) {
+        return QPointF(p.x() * sx, p.y() * sy) - origin;
     };
     AnnotationList mapped;
     mapped.reserve(source.annotations.size());
     for (const CommittedAnnotation &annotation : source.annotations)
         mapped.push_back(
             std::make_shared<const Annotation>(remapAnnotation(*annotation, toOutput, sx)));
-    painter.setClipRect(QRect(0, 0, outW, outH));
-    AnnotationPainter(std::move(mapped)).paint(painter, QSizeF(outW, outH));
-    painter.end();
+    if (!mapped.empty()) {
+        QPainter painter(&out);
+        painter.setClipRect(out.rect());
+        AnnotationPainter(std::move(mapped)).paint(painter, QSizeF(out.size()));
+    }
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QImage>
+#include <QRect>
 #include <QRectF>
 #include <QSizeF>
 
@@ -34,10 +35,14 @@ public:
 // What the editor shows now; none without a picture or a committed region.
 std::optional<FinalImageSource> finalImageSource(const QuickclipCaptureScreen &screen);
 
-// The region at the picture's full physical resolution with the annotations drawn over it.
-// The window's logical size maps onto the picture's pixels with a factor per axis; the region is
-// cut to the picture, and its size in pixels is rounded half away from zero. Annotations are
-// scaled by the horizontal factor and cut at the picture's edge. Throws FinalImageError.
+// The picture's pixels a region covers: the window's logical size maps onto the picture with a
+// factor per axis, each edge is rounded to the nearest whole pixel (halves away from zero), and
+// the result is cut to the picture.
+QRect finalPixelRect(const QRectF &selection, QSizeF screenSize, QSize imageSize);
+
+// Those pixels of the picture, copied as they are, with the annotations drawn over them. The
+// annotations are mapped with the same factors and the same rounded origin, their sizes scaled by
+// the horizontal factor, and cut at the picture's edge. Throws FinalImageError.
 QImage composeFinal(const FinalImageSource &source);
 
 // composeFinal, then PNG, both on a worker thread; resumes on the caller's thread with the bytes.

@@ -1,16 +1,22 @@
 #include "app/screens/quickclip_capture_screen.h"
 
 #include "app/controls/annotation_layer_painter.h"
+#include "app/controls/annotation_toolbar.h"
 #include "app/controls/capture_hint.h"
 #include "app/controls/frozen_image_painter.h"
+#include "app/controls/glass_container.h"
 #include "app/controls/inline_text_field.h"
 #include "app/controls/scrim_painter.h"
 #include "app/screens/capture_keys.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QWindow>
 #include <algorithm>
+#include <cmath>
 
 namespace pictarra::app {
 
@@ -40,9 +46,10 @@ QuickclipCaptureScreen::QuickclipCaptureScreen(Inputs inputs, Actions actions, Q
     , m_hint(new CaptureHint(recordMode() ? std::function<void()>([this] { selectFullScreen(); })
                                           : std::function<void()>(),
                              this))
-    , m_handles(
-          this,
-          [this](ResizeHandlePosition handle, QPointF delta) { resizeSelection(handle, delta); })
+    , m_handles(this,
+                { .start = [this](ResizeHandlePosition) { m_resizeStart = selection(); },
+                  .update = [this](ResizeHandlePosition handle, QPointF offset,
+                                   QPointF pointer) { dragHandle(handle, offset, pointer); } })
     , m_textEdit(*this, m_session)
     , m_toolbarHost(*this, m_session,
                     { .copy = [this] { runAction(&Actions::copy); },
@@ -115,6 +122,7 @@ void QuickclipCaptureScreen::update(const Inputs &inputs)
         (!inputs.image || inputs.image->cacheKey() == m_inputs.image->cacheKey());
     m_inputs = inputs;
     if (!sameImage) {
+        ++m_backdropVersion;
         QWidget::update();
         layoutLayers();
     }
@@ -127,8 +135,20 @@ template<class Change> void QuickclipCaptureScreen::changeSelection(Change &&cha
     const std::optional<QRectF> after = shownRect();
     // Annotations keep their window positions, so what a move or resize changes of them lies
     // inside exactly one of the two rectangles, which the scrim's changed region holds.
-    if (before != after)
-        QWidget::update(ScrimPainter::changedRegion(before, after, screenSize()));
+    if (before != after) {
+        const QRegion changed = ScrimPainter::changedRegion(before, after, screenSize());
+        QWidget::update(changed);
+        // The toolbar's glass blurs what lies within its blur's reach (and a cell of the reduced
+        // copy it blurs): it is made again, all of it, only when the scrim changed there. A
+        // toolbar that moves is made again anyway.
+        if (AnnotationToolbar *bar = toolbar()) {
+            const int reach = int(std::ceil(3 * bar->bar()->options().blur)) + 8;
+            if (changed.intersects(bar->geometry().adjusted(-reach, -reach, reach, reach))) {
+                ++m_backdropVersion;
+                bar->update();
+            }
+        }
+    }
     layoutLayers();
 }
 
@@ -154,6 +174,23 @@ void QuickclipCaptureScreen::moveSelection(QPointF delta)
 void QuickclipCaptureScreen::resizeSelection(ResizeHandlePosition handle, QPointF delta)
 {
     changeSelection([&] { m_selection.resizeSelection(handle, delta, screenSize()); });
+}
+
+void QuickclipCaptureScreen::dragHandle(ResizeHandlePosition handle, QPointF offset,
+                                        QPointF pointer)
+{
+    if (!m_resizeStart)
+        return;
+    // On the last column or row the edge goes to the window's edge, wherever on the handle the
+    // drag took hold of it.
+    const QSizeF monitor = monitorSize();
+    const QPointF reached = SelectionState::reachFarEdges(pointer, monitor, devicePixel());
+    if (reached.x() != pointer.x() && movesRightEdge(handle))
+        offset.setX(std::max(offset.x(), monitor.width() - m_resizeStart->right()));
+    if (reached.y() != pointer.y() && movesBottomEdge(handle))
+        offset.setY(std::max(offset.y(), monitor.height() - m_resizeStart->bottom()));
+    changeSelection(
+        [&] { m_selection.resizeSelectionFrom(*m_resizeStart, handle, offset, screenSize()); });
 }
 
 void QuickclipCaptureScreen::selectFullScreen()
@@ -222,6 +259,11 @@ QuickclipCaptureScreen::recordSetupBarInputs() const
 void QuickclipCaptureScreen::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    if (m_monitorLost) {
+        // Until the capture has ended: black rather than a picture that no longer fits.
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
     const QSizeF canvas = screenSize();
     FrozenImagePainter(hasImage() ? *m_inputs.image : QImage())
         .paint(painter, canvas, event->region());
@@ -232,6 +274,21 @@ void QuickclipCaptureScreen::paintEvent(QPaintEvent *event)
     if (shown)
         AnnotationLayerPainter(*shown, m_session.annotations(), m_session.inProgress())
             .paint(painter);
+}
+
+BackdropSource::Picture QuickclipCaptureScreen::backdropPicture()
+{
+    if (!hasImage() || width() <= 0)
+        return {};
+    // The picture itself, shared, not copied: the glass takes only the part under it.
+    return { *m_inputs.image, QPointF(0, 0), m_inputs.image->width() / double(width()),
+             m_backdropVersion };
+}
+
+void QuickclipCaptureScreen::paintOverBackdrop(QPainter &painter) const
+{
+    if (hasImage())
+        ScrimPainter(shownRect()).paint(painter, screenSize());
 }
 
 void QuickclipCaptureScreen::keyPressEvent(QKeyEvent *event)
@@ -247,8 +304,14 @@ QPointF QuickclipCaptureScreen::clampToWindow(QPointF position) const
 {
     // With several monitors the pointer can leave the window mid-drag; the region stays on the
     // monitor that was frozen.
-    return QPointF(std::clamp(position.x(), 0.0, screenSize().width()),
-                   std::clamp(position.y(), 0.0, screenSize().height()));
+    const QPointF inside(std::clamp(position.x(), 0.0, screenSize().width()),
+                         std::clamp(position.y(), 0.0, screenSize().height()));
+    return SelectionState::reachFarEdges(inside, monitorSize(), devicePixel());
+}
+
+double QuickclipCaptureScreen::devicePixel() const
+{
+    return 1.0 / devicePixelRatioF();
 }
 
 void QuickclipCaptureScreen::mousePressEvent(QMouseEvent *event)
@@ -300,15 +363,67 @@ void QuickclipCaptureScreen::updateCursor(QPointF position)
         setCursor(shape);
 }
 
+bool QuickclipCaptureScreen::coversPicture() const
+{
+    if (!hasImage())
+        return false;
+    const QSizeF device = screenSize() * devicePixelRatioF();
+    return std::abs(device.width() - m_inputs.image->width()) <= 1 &&
+        std::abs(device.height() - m_inputs.image->height()) <= 1;
+}
+
+QSizeF QuickclipCaptureScreen::monitorSize() const
+{
+    return coversPicture() ? QSizeF(m_inputs.image->size()) / devicePixelRatioF() : screenSize();
+}
+
 void QuickclipCaptureScreen::resizeEvent(QResizeEvent *event)
 {
     Screen::resizeEvent(event);
     layoutLayers();
 }
 
+void QuickclipCaptureScreen::watchMonitor()
+{
+    QWindow *handle = window()->windowHandle();
+    QScreen *screen = handle ? handle->screen() : nullptr;
+    if (handle && !m_watchedWindow) {
+        m_watchedWindow = handle;
+        // The window is put on its monitor after the editor is shown: follow it there.
+        connect(handle, &QWindow::screenChanged, this, [this] { watchMonitor(); });
+        connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen *removed) {
+            if (removed == m_watchedScreen)
+                monitorChanged();
+        });
+    }
+    if (screen == m_watchedScreen)
+        return;
+    if (m_watchedScreen)
+        disconnect(m_watchedScreen, &QScreen::geometryChanged, this, nullptr);
+    m_watchedScreen = screen;
+    if (screen)
+        connect(screen, &QScreen::geometryChanged, this, [this] { monitorChanged(); });
+}
+
+void QuickclipCaptureScreen::monitorChanged()
+{
+    // The monitors were rearranged under the capture: the window is resized to the new layout,
+    // which would stretch the picture, and a region would no longer be what the user saw. The
+    // capture ends, once the signal that told of it is over.
+    if (m_monitorLost)
+        return;
+    m_monitorLost = true;
+    m_selectDrag.cancel();
+    m_annotateDrag.cancel();
+    QWidget::update();
+    QMetaObject::invokeMethod(
+        this, [this] { runAction(&Actions::close); }, Qt::QueuedConnection);
+}
+
 void QuickclipCaptureScreen::showEvent(QShowEvent *event)
 {
     Screen::showEvent(event);
+    watchMonitor();
     setFocus(Qt::OtherFocusReason);
 }
 

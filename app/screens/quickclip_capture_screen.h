@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controls/annotation_session.h"
+#include "app/controls/backdrop.h"
 #include "app/controls/pointer_drag.h"
 #include "app/controls/selection_handles.h"
 #include "app/models/recording_settings.h"
@@ -11,9 +12,15 @@
 #include "app/screens/selection_state.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QRectF>
 #include <functional>
 #include <optional>
+
+QT_BEGIN_NAMESPACE
+class QScreen;
+class QWindow;
+QT_END_NAMESPACE
 
 namespace pictarra::app {
 
@@ -31,7 +38,9 @@ class InlineTextField;
 // annotating; then the record set-up bar, the text field and the toolbar. The pointer over the
 // region is AnnotatingSurface's, the text field CaptureTextEdit's and the toolbar
 // CaptureToolbarHost's.
-class QuickclipCaptureScreen : public Screen
+//
+// The glass of the toolbar and its panels sees the frozen picture, dimmed as the scrim dims it.
+class QuickclipCaptureScreen : public Screen, public BackdropSource
 {
     Q_OBJECT
 public:
@@ -76,6 +85,12 @@ public:
     void setUploading(bool uploading);
     // The window's logical size, the bounds of every move and resize.
     QSizeF screenSize() const { return QSizeF(size()); }
+    // The window has the picture's size in device pixels, as on the monitor it was taken from.
+    bool coversPicture() const;
+    // The monitor's exact logical size: the picture's size divided by the device pixel ratio
+    // while the window covers the picture (the window's own size is rounded to whole logical
+    // pixels), else the window's size.
+    QSizeF monitorSize() const;
 
     // The region.
     const SelectionState &selectionState() const { return m_selection; }
@@ -109,6 +124,10 @@ public:
     // Present while annotating in record mode.
     std::optional<RecordSetupBarInputs> recordSetupBarInputs() const;
 
+    QWidget *backdropWidget() override { return this; }
+    Picture backdropPicture() override;
+    void paintOverBackdrop(QPainter &painter) const override;
+
     CaptureHint *hint() const { return m_hint; }
     const SelectionHandles &handles() const { return m_handles; }
 
@@ -134,7 +153,16 @@ private:
     void updateCursor(QPointF position);
     void refreshToolbar();
     void runAction(std::function<void()> Actions::*action);
+    // Where a selection drag at `position` reaches: inside the window, and up to its far edges
+    // from their last device pixels.
     QPointF clampToWindow(QPointF position) const;
+    // Ends the capture when the monitor the editor is on changes its geometry or goes away.
+    void watchMonitor();
+    void monitorChanged();
+    // A handle's drag, from the region at its press.
+    void dragHandle(ResizeHandlePosition handle, QPointF offset, QPointF pointer);
+    // One device pixel in logical pixels.
+    double devicePixel() const;
 
     Inputs m_inputs;
     Actions m_actions;
@@ -144,7 +172,13 @@ private:
     PointerDrag m_selectDrag;
     PointerDrag m_annotateDrag;
     bool m_uploading = false;
+    QPointer<QWindow> m_watchedWindow;
+    QPointer<QScreen> m_watchedScreen; // the monitor the editor is on
+    bool m_monitorLost = false; // that monitor changed or went away: the capture is ending
+    // Changes whenever the picture changes, or the scrim over it where the toolbar's glass sees.
+    quint64 m_backdropVersion = 1;
     QPointF m_lastPointer { -1, -1 }; // where the pointer was last seen over the editor
+    std::optional<QRectF> m_resizeStart; // the region when a handle's drag began
     CaptureHint *m_hint = nullptr;
     SelectionHandles m_handles;
     // Last, so that they go first: the field and the toolbar reach the parts above.

@@ -1,6 +1,7 @@
 #include "app/screens/selection_state.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pictarra::app {
 
@@ -112,12 +113,24 @@ void SelectionState::moveSelection(QPointF delta, QSizeF screen)
 
 void SelectionState::resizeSelection(ResizeHandlePosition handle, QPointF delta, QSizeF screen)
 {
-    if (!m_selection)
-        return;
-    double left = m_selection->left();
-    double right = m_selection->right();
-    double top = m_selection->top();
-    double bottom = m_selection->bottom();
+    if (m_selection)
+        m_selection = resized(*m_selection, handle, delta, screen);
+}
+
+void SelectionState::resizeSelectionFrom(const QRectF &atPress, ResizeHandlePosition handle,
+                                         QPointF offset, QSizeF screen)
+{
+    if (m_selection)
+        m_selection = resized(atPress, handle, offset, screen);
+}
+
+QRectF SelectionState::resized(const QRectF &region, ResizeHandlePosition handle, QPointF delta,
+                               QSizeF screen)
+{
+    double left = region.left();
+    double right = region.right();
+    double top = region.top();
+    double bottom = region.bottom();
     if (movesLeftEdge(handle))
         left += delta.x();
     if (movesRightEdge(handle))
@@ -143,7 +156,23 @@ void SelectionState::resizeSelection(ResizeHandlePosition handle, QPointF delta,
         else if (movesBottomEdge(handle))
             bottom = top + kMinimumResized;
     }
-    m_selection = QRectF(QPointF(left, top), QPointF(right, bottom));
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+QPointF SelectionState::reachFarEdges(QPointF position, QSizeF monitor, double devicePixel)
+{
+    // The last device pixel lies at `edge - devicePixel`: reached when the position is past the
+    // middle between it and the one before, or when it is that pixel's position rounded to whole
+    // logical pixels, which is how toolkits that report whole logical pixels give it (a pixel
+    // before it may round to the same place; the pointer cannot tell them apart).
+    const auto reaches = [devicePixel](double at, double edge) {
+        return at > edge - 1.5 * devicePixel || at >= std::round(edge - devicePixel);
+    };
+    if (reaches(position.x(), monitor.width()))
+        position.setX(std::max(position.x(), monitor.width()));
+    if (reaches(position.y(), monitor.height()))
+        position.setY(std::max(position.y(), monitor.height()));
+    return position;
 }
 
 QPointF SelectionState::clampToSelection(QPointF local) const

@@ -69,8 +69,20 @@ public:
     // Shifts the region by `delta`, as far as the window allows; it keeps its size.
     void moveSelection(QPointF delta, QSizeF screen);
     // Moves the handle's edges by `delta`, keeps them in the window, then enforces the minimum
-    // size, which wins over the window's bounds.
+    // size, which wins over the window's bounds. One step from the region as it is (the keyboard).
     void resizeSelection(ResizeHandlePosition handle, QPointF delta, QSizeF screen);
+    // A handle's drag: the region it started from, resized by the pointer's whole movement since
+    // the press. The clamps of earlier updates are not carried along, so the edge stays with the
+    // pointer when it comes back from beyond the window or the minimum size.
+    void resizeSelectionFrom(const QRectF &atPress, ResizeHandlePosition handle, QPointF offset,
+                             QSizeF screen);
+    static QRectF resized(const QRectF &region, ResizeHandlePosition handle, QPointF delta,
+                          QSizeF screen);
+
+    // The pointer cannot go past the last device pixel of the monitor: a position on the last
+    // column or row (`devicePixel` logical pixels wide) stands for the monitor's far edge (its
+    // exact logical size), so that a drag can take in that column or row.
+    static QPointF reachFarEdges(QPointF position, QSizeF monitor, double devicePixel);
 
     // A position relative to the region's top-left, clamped into the region.
     QPointF clampToSelection(QPointF local) const;

@@ -56,19 +56,6 @@ double coveredBy(const QImage &image, QPoint from, QPoint to, QRgb color)
     return double(hits) / (steps + 1);
 }
 
-// The mean difference of the colour channels of two equally sized pictures.
-double meanDifference(const QImage &a, const QImage &b)
-{
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-                std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (3.0 * std::max(1, a.width() * a.height()));
-}
-
 QByteArray readClipboard(const QString &target)
 {
     QProcess xclip;
@@ -291,26 +278,41 @@ TEST_F(CaptureOutputsTest, CopyPutsTheRegionAndItsAnnotationsOnTheClipboardAsPng
     }
 }
 
-// At 150 % the picture keeps the monitor's pixels: a region of 900 x 600 pixels, 600 x 400 for
-// the program, comes out at 900 x 600.
-TEST_F(CaptureOutputsTest, ScaledCopyHasThePhysicalSize)
+// At 150 % the picture is the monitor's pixels between the region's edges, exactly: neither
+// resampled nor widened. The program hears of the pointer in whole logical pixels (Qt's X11 back
+// end rounds), so a drag that starts between them has an edge on the middle of a pixel, and that
+// edge is rounded to the next one. A drag to the monitor's last pixel (the pointer goes no
+// further) takes in the last column and row.
+TEST_F(CaptureOutputsTest, ScaledCopyIsThePhysicalPixelsOfTheRegion)
 {
     ASSERT_EQ(scale, 1.5) << "runs in the configuration at 150 %";
     ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_NO_FATAL_FAILURE(captureRegion(QRect(600, 300, 900, 600)));
-    clickAt(barButton(ToolbarEntry::copy));
-    ASSERT_TRUE(app->waitUntilHidden()) << "the capture did not close";
-    const QImage copied = QImage::fromData(readClipboard(QStringLiteral("image/png")), "PNG")
-                              .convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(copied.size(), region.size());
-    // The program's screen is 1707 units wide, not 1706.67: the picture is resampled by a fifth
-    // of a pixel at most, which softens the pattern's edges a little (not pixel-exact), yet it
-    // is closer to the region than to the region a pixel off in any direction.
-    const double difference = meanDifference(copied, frozen.copy(region));
-    EXPECT_LT(difference, 2.0);
-    for (const QPoint off : { QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1) })
-        EXPECT_LT(difference, meanDifference(copied, frozen.copy(region.translated(off))))
-            << "closer to the region moved by " << off.x() << "," << off.y();
+    const QPoint last(monitor.width() - 1, monitor.height() - 1);
+    struct Case
+    {
+        QRect dragged; // from its top-left pixel to its bottom-right one
+        QRect pixels;
+    };
+    const Case cases[] = {
+        { QRect(600, 300, 900, 600), QRect(600, 300, 900, 600) },
+        // 601 is reported as 401 (physical 601.5, rounded to 602); 899 as 599 (898.5, to 899).
+        { QRect(QPoint(601, 301), QPoint(1499, 898)), QRect(QPoint(602, 302), QPoint(1499, 898)) },
+        { QRect(QPoint(1500, 801), last), QRect(QPoint(1500, 801), last) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.dragged.x() << "," << c.dragged.y() << " "
+                                          << c.dragged.width() << " x " << c.dragged.height());
+        ASSERT_NO_FATAL_FAILURE(captureRegion(c.dragged));
+        clickAt(barButton(ToolbarEntry::copy));
+        ASSERT_TRUE(app->waitUntilHidden()) << "the capture did not close";
+        const QImage copied = QImage::fromData(readClipboard(QStringLiteral("image/png")), "PNG")
+                                  .convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(copied.size(), c.pixels.size());
+        QPoint difference;
+        EXPECT_TRUE(samePixels(copied, frozen.copy(c.pixels), &difference))
+            << "the picture differs from the screen at " << (c.pixels.topLeft() + difference).x()
+            << "," << (c.pixels.topLeft() + difference).y();
+    }
 }
 
 TEST_F(CaptureOutputsTest, SaveWritesThePngWhereTheDialogWasAnswered)

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <algorithm>
 #include <chrono>
@@ -434,6 +435,49 @@ TEST_F(PictarraTest, TwoMonitorsARegionOnTheSecondMonitorShowsItsFrozenPixels)
     ASSERT_TRUE(terminal.open(monitors[1].topLeft() + QPoint(300, 200)));
     ASSERT_NO_FATAL_FAILURE(captureAndCheckCover(monitors[1].center()));
     ASSERT_NO_FATAL_FAILURE(selectAndResize(QRect(250, 150, 640, 360)));
+}
+
+namespace {
+
+// xrandr's monitor geometry: pixels and millimetres at 96 dpi, as the test desktop sets them.
+QString monitorGeometry(const QRect &m)
+{
+    return QStringLiteral("%1/%2x%3/%4+%5+%6")
+        .arg(m.width())
+        .arg((m.width() * 254 + 480) / 960)
+        .arg(m.height())
+        .arg((m.height() * 254 + 480) / 960)
+        .arg(m.x())
+        .arg(m.y());
+}
+
+bool xrandr(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("xrandr"), arguments) == 0;
+}
+
+} // namespace
+
+TEST_F(PictarraTest, TwoMonitorsRearrangedUnderTheEditorEndTheCapture)
+{
+    const std::vector<QRect> monitors = display.monitors();
+    ASSERT_EQ(monitors.size(), 2u);
+    startPictarra();
+    Terminal terminal(display);
+    ASSERT_TRUE(terminal.open(monitors[1].topLeft() + QPoint(300, 200)));
+    ASSERT_NO_FATAL_FAILURE(captureAndCheckCover(monitors[1].center()));
+    ASSERT_NO_FATAL_FAILURE(selectAndResize(QRect(250, 150, 640, 360)));
+
+    // The second monitor is set up anew, narrower; the desktop gets its monitors back after.
+    const QRect narrower(monitors[1].topLeft(), QSize(1280, monitors[1].height()));
+    const std::unique_ptr<void, std::function<void(void *)>> restore(this, [&](void *) {
+        xrandr({ "--delmonitor", "M3" });
+        xrandr({ "--setmonitor", "M2", monitorGeometry(monitors[1]), "none" });
+        waitUntil([&] { return display.monitors() == monitors; });
+    });
+    ASSERT_TRUE(xrandr({ "--delmonitor", "M2" }));
+    ASSERT_TRUE(xrandr({ "--setmonitor", "M3", monitorGeometry(narrower), "none" }));
+    EXPECT_TRUE(app.waitUntilHidden()) << "the editor stayed on a monitor that is gone";
 }
 
 TEST_F(PictarraTest, TwoMonitorsHomeOpensOnTheMonitorUnderThePointer)

@@ -1,16 +1,21 @@
 // The capture editor's selection on the real widget, driven by synthesised pointer and key
 // events (through the window, so that they reach whichever child lies under the pointer) and
 // checked by its state and by its pixels.
+#include "app/controls/annotation_toolbar.h"
+#include "app/controls/bar_button.h"
 #include "app/controls/capture_hint.h"
 #include "app/controls/scrim_painter.h"
 #include "app/screens/quickclip_capture_screen.h"
 
 #include <QAbstractButton>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
+#include <vector>
 
 using namespace pictarra::app;
 
@@ -57,7 +62,7 @@ std::optional<QPoint> firstDifference(const QImage &a, const QImage &b)
 class CaptureScreenTest : public ::testing::Test
 {
 protected:
-    void open(bool recordMode = false, double ratio = 1.0)
+    void open(bool recordMode = false, double ratio = 1.0, QSize size = kWindow)
     {
         QuickclipCaptureScreen::Actions actions {
             .close = [this] { ++closes; },
@@ -69,10 +74,10 @@ protected:
         };
         if (recordMode)
             actions.recordArea = [this](const QRectF &area) { recorded.push_back(area); };
-        picture = patternImage(kWindow * ratio);
+        picture = patternImage(size * ratio);
         screen = std::make_unique<QuickclipCaptureScreen>(
             QuickclipCaptureScreen::Inputs { picture, RecordingSettings() }, std::move(actions));
-        screen->resize(kWindow);
+        screen->resize(size);
         screen->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
     }
@@ -114,7 +119,7 @@ protected:
     QImage render(double ratio, QImage base = {}, const QRegion &dirty = {})
     {
         if (base.isNull()) {
-            base = QImage(kWindow * ratio, QImage::Format_RGB32);
+            base = QImage(screen->size() * ratio, QImage::Format_RGB32);
             base.fill(Qt::magenta);
         }
         base.setDevicePixelRatio(ratio);
@@ -219,6 +224,80 @@ TEST_F(CaptureScreenTest, HandlesResizeAboveTheRegionAndKeep24Pixels)
     EXPECT_EQ(screen->selection(), QRectF(196, 20, 44, 150));
     drag(QPoint(218, 20), QPoint(218, 190));
     EXPECT_EQ(screen->selection(), QRectF(196, 146, 44, 24));
+}
+
+TEST_F(CaptureScreenTest, AHandleStaysWithThePointerAfterTheMinimumOrTheWindowEdgeStoppedIt)
+{
+    struct Case
+    {
+        const char *what;
+        QPoint press;
+        std::vector<QPoint> moves; // the last is where the button is released
+        QRectF expected;
+    };
+    const Case cases[] = {
+        { "left past the right edge and back",
+          { 100, 100 },
+          { { 200, 100 }, { 300, 100 }, { 150, 100 }, { 60, 100 } },
+          { 60, 50, 160, 100 } },
+        // Beyond the window: out to a neighbouring monitor and back.
+        { "right out to the right and back",
+          { 220, 100 },
+          { { 400, 100 }, { 700, 100 }, { 900, 100 }, { 300, 100 } },
+          { 100, 50, 200, 100 } },
+        { "right out to the left and back",
+          { 220, 100 },
+          { { 0, 100 }, { -400, 100 }, { 250, 100 } },
+          { 100, 50, 150, 100 } },
+        { "bottom-right corner above the top and back",
+          { 220, 150 },
+          { { 220, -80 }, { 200, 120 } },
+          { 100, 50, 100, 70 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        open();
+        select(QRect(100, 50, 120, 100));
+        QTest::mousePress(window(), Qt::LeftButton, {}, c.press);
+        for (const QPoint &to : c.moves)
+            QTest::mouseMove(window(), to);
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, c.moves.back());
+        EXPECT_EQ(screen->selection(), c.expected);
+    }
+}
+
+TEST_F(CaptureScreenTest, ADragOnTheLastColumnOrRowReachesTheWindowsEdge)
+{
+    const double W = kWindow.width();
+    const double H = kWindow.height();
+    struct Case
+    {
+        const char *what;
+        QPoint from, to;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        { "corner to corner", { 0, 0 }, { 479, 299 }, { 0, 0, W, H } },
+        { "from the far corner", { 479, 299 }, { 100, 100 }, { 100, 100, W - 100, H - 100 } },
+        { "last column only", { 100, 100 }, { 479, 200 }, { 100, 100, W - 100, 100 } },
+        { "a pixel before", { 0, 0 }, { 478, 298 }, { 0, 0, 478, 298 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        open();
+        // Straight to the editor: a press through the window at 0,0 would land in its middle.
+        send(QEvent::MouseButtonPress, c.from);
+        send(QEvent::MouseMove, (c.from + c.to) / 2);
+        send(QEvent::MouseMove, c.to);
+        send(QEvent::MouseButtonRelease, c.to);
+        EXPECT_EQ(screen->selection(), c.expected);
+    }
+
+    // The bottom-right handle, taken a little outside its point, dragged to the last pixel.
+    open();
+    select(QRect(100, 50, 120, 100));
+    drag(QPoint(222, 152), QPoint(479, 299));
+    EXPECT_EQ(screen->selection(), QRectF(100, 50, W - 100, H - 50));
 }
 
 TEST_F(CaptureScreenTest, ADragInsideTheRegionMovesItAndOutsideNothingReacts)
@@ -435,9 +514,11 @@ qint64 area(const QRegion &region)
 // what it repaints brings the picture to exactly what a repaint of everything shows.
 TEST_F(CaptureScreenTest, RepaintsOnlyWhatChangedAndThatIsEnough)
 {
+    // Tall enough for the toolbar's one column: its glass is repainted whenever it moves.
+    const QSize window(480, 560);
     for (const double ratio : { 1.0, 1.5 }) {
         SCOPED_TRACE(ratio);
-        open(false, ratio);
+        open(false, ratio, window);
         PaintRecorder recorder(screen.get());
         select(QRect(60, 40, 150, 100));
         QImage shown = render(ratio);
@@ -465,7 +546,7 @@ TEST_F(CaptureScreenTest, RepaintsOnlyWhatChangedAndThatIsEnough)
             step();
             const QRegion painted = recorder.take();
             ASSERT_FALSE(painted.isEmpty());
-            EXPECT_LT(area(painted), kWindow.width() * kWindow.height() / 2);
+            EXPECT_LT(area(painted), window.width() * window.height() / 2);
             shown = render(ratio, shown, painted);
             EXPECT_EQ(firstDifference(shown, render(ratio)), std::nullopt);
             recorder.take(); // the renders' own paints
@@ -491,4 +572,90 @@ TEST_F(CaptureScreenTest, FocusChangesRepaintNothing)
         QCoreApplication::sendEvent(screen.get(), &focus);
         EXPECT_TRUE(recorder.take().isEmpty()) << type;
     }
+}
+
+TEST_F(CaptureScreenTest, OnShortScreensTheWholeToolbarStaysOnScreenAndCloseWorks)
+{
+    // 1366 x 768 at 150 %, 1280 x 720 at 150 %, 1280 x 1024 at 200 %, 1280 x 720 at 200 %.
+    for (const QSize size :
+         { QSize(910, 512), QSize(853, 480), QSize(640, 512), QSize(640, 360) }) {
+        SCOPED_TRACE(::testing::Message() << size.width() << " x " << size.height());
+        closes = 0;
+        open(false, 1.0, size);
+        select(QRect(40, 200, 200, 100));
+        AnnotationToolbar *toolbar = screen->toolbar();
+        ASSERT_NE(toolbar, nullptr);
+        const QRect inside = screen->rect().adjusted(8, 8, -8, -8);
+        EXPECT_TRUE(inside.contains(toolbar->barRect()));
+        for (const ToolbarRow &row : toolbarRows(false)) {
+            if (!row.entry)
+                continue;
+            BarButton *button = toolbar->button(*row.entry);
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->isVisibleTo(screen.get()));
+            const QRect at(button->mapTo(screen.get(), QPoint(0, 0)), button->size());
+            EXPECT_TRUE(inside.contains(at)) << "entry " << int(*row.entry);
+        }
+        const BarButton *close = toolbar->button(ToolbarEntry::close);
+        QTest::mouseClick(window(), Qt::LeftButton, {},
+                          close->mapTo(screen.get(), close->rect().center()));
+        EXPECT_EQ(closes, 1);
+    }
+}
+
+TEST_F(CaptureScreenTest, ARearrangedMonitorEndsTheCaptureInsteadOfStretchingThePicture)
+{
+    open();
+    select(QRect(100, 50, 120, 100));
+    QScreen *monitor = window()->screen();
+    ASSERT_NE(monitor, nullptr);
+    const QRect geometry = monitor->geometry();
+    const QRect available = monitor->availableGeometry();
+    const auto rearrange = [&](QSize size) {
+        QWindowSystemInterface::handleScreenGeometryChange(monitor, QRect(geometry.topLeft(), size),
+                                                           QRect(available.topLeft(), size));
+        QWindowSystemInterface::flushWindowSystemEvents();
+    };
+
+    rearrange(QSize(1280, 720));
+    // The picture is no longer shown (it would be stretched to the new size)...
+    const QImage shown = render(1.0);
+    EXPECT_EQ(shown.pixel(10, 10), qRgb(0, 0, 0));
+    EXPECT_EQ(shown.pixel(150, 100), qRgb(0, 0, 0));
+    // ...and the capture ends once the change has been told to everyone.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closes, 1);
+    rearrange(geometry.size());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closes, 1) << "ended once";
+    ASSERT_EQ(monitor->geometry(), geometry);
+}
+
+TEST_F(CaptureScreenTest, TheToolbarsGlassBlursTheDimmedPictureBeneathIt)
+{
+    // Black left of the bar's middle, white right of it: glass shows a soft ramp across the bar,
+    // where a plain translucent fill would show the hard step.
+    open(false, 1.0, QSize(800, 600));
+    select(QRect(100, 50, 300, 200));
+    const QRect bar = screen->toolbar()->barRect();
+    ASSERT_FALSE(bar.isEmpty());
+    QImage halves(QSize(800, 600), QImage::Format_RGB32);
+    halves.fill(Qt::black);
+    for (int y = 0; y < halves.height(); ++y)
+        for (int x = bar.center().x(); x < halves.width(); ++x)
+            halves.setPixel(x, y, qRgb(255, 255, 255));
+    screen->update({ halves, RecordingSettings() });
+    ASSERT_EQ(screen->toolbar()->barRect(), bar);
+
+    // A row in the clear band above the first divider's line.
+    const std::optional<double> undoTop = toolbarRowTop(ToolbarEntry::undo, false);
+    const int y = bar.top() + int(*undoTop) - 10;
+    const QImage shown = render(1.0);
+    int steepest = 0;
+    for (int x = bar.left() + 8; x < bar.right() - 8; ++x)
+        steepest =
+            std::max(steepest, std::abs(qGray(shown.pixel(x + 1, y)) - qGray(shown.pixel(x, y))));
+    const int rise = qGray(shown.pixel(bar.right() - 8, y)) - qGray(shown.pixel(bar.left() + 8, y));
+    EXPECT_LE(steepest, 4);
+    EXPECT_GE(rise, 8);
 }

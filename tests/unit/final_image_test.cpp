@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace pictarra::app {
 namespace {
 
@@ -90,6 +92,71 @@ TEST(FinalImage, OnAScaledMonitorTheRegionKeepsThePhysicalPixels)
     const QImage out = composeFinal({ picture, { 20, 10, 200, 100 }, { 600, 400 }, {} });
     ASSERT_EQ(out.size(), QSize(300, 150));
     EXPECT_EQ(out.convertToFormat(QImage::Format_RGB32), picture.copy(30, 15, 300, 150));
+}
+
+// One-pixel squares: any resampling or shift of them shows in nearly every pixel.
+QImage checkerboard(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, (x + y) % 2 ? kWhite : kBlack);
+    return image;
+}
+
+TEST(FinalImage, AtEveryScaleTheRegionIsTheFrozenPixelsBetweenItsPhysicalEdges)
+{
+    // A 1920 x 1080 monitor; the region dragged between physical 333,211 and 777,555, which at
+    // fractional scales lies between logical pixels. Its logical edges are what the pointer
+    // reported: physical positions divided by the scale.
+    const QImage picture = checkerboard({ 1920, 1080 });
+    const QRect dragged(QPoint(333, 211), QPoint(776, 554));
+    for (double scale : { 1.0, 1.25, 1.5, 1.75, 2.0 }) {
+        SCOPED_TRACE(::testing::Message() << "scale " << scale);
+        const QSizeF screen(1920 / scale, 1080 / scale);
+        const QRectF region(QPointF(333, 211) / scale, QPointF(777, 555) / scale);
+        EXPECT_EQ(finalPixelRect(region, screen, picture.size()), dragged);
+        const QImage out = composeFinal({ picture, region, screen, {} });
+        ASSERT_EQ(out.size(), dragged.size());
+        EXPECT_EQ(out.convertToFormat(QImage::Format_RGB32), picture.copy(dragged));
+    }
+}
+
+TEST(FinalImage, ARegionCutAtThePicturesTopLeftPlacesAnnotationsFromThePicturesEdge)
+{
+    // The minimum-size rule can push a region past the window's left or top edge; the picture
+    // starts at the window's edge and so must the annotations' coordinates.
+    struct Case
+    {
+        const char *name;
+        double scale;
+        QRectF region;
+    };
+    const Case cases[] = {
+        { "past the left at 100 %", 1.0, { -2, 5, 26, 60 } },
+        { "past the top at 100 %", 1.0, { 5, -7, 60, 40 } },
+        { "past both at 150 %", 1.5, { -3, -5, 30, 30 } },
+    };
+    // A white square at window 10,10 to 20,20.
+    const ShapeAnnotation square { kWhite,           1,          ShapeKind::rectangle,
+                                   ShapeFill::solid, { 10, 10 }, { 20, 20 } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSize imageSize(int(200 * c.scale), int(100 * c.scale));
+        const QImage out = composeFinal(
+            { filled(imageSize, kBlack), c.region, { 200, 100 }, { committed(square) } });
+        // The picture begins at window (max(left, 0), max(top, 0)); the square's edges lie
+        // there, give or take its outline.
+        const QPointF origin(std::max(0.0, c.region.left()), std::max(0.0, c.region.top()));
+        const QPoint first = ((QPointF(10, 10) - origin) * c.scale).toPoint();
+        const QPoint last = ((QPointF(20, 20) - origin) * c.scale).toPoint();
+        EXPECT_EQ(out.pixel(first + QPoint(2, 2)), kWhite);
+        EXPECT_EQ(out.pixel(last - QPoint(3, 3)), kWhite);
+        EXPECT_EQ(out.pixel(last + QPoint(2, 2)), kBlack);
+        if (first.x() >= 3 && first.y() >= 3) {
+            EXPECT_EQ(out.pixel(first - QPoint(3, 3)), kBlack);
+        }
+    }
 }
 
 TEST(FinalImage, StrokesScaleWithThePictureAndAnnotationsAreCutAtItsEdge)

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <ostream>
+#include <vector>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QRectF &r, std::ostream *os)
@@ -181,6 +184,80 @@ TEST(SelectionState, ResizeMovesTheHandlesEdgesWithinTheWindowAndKeeps24Pixels)
         SelectionState state = committed(c.region);
         state.resizeSelection(c.handle, c.delta, kScreen);
         EXPECT_EQ(state.selection(), c.expected);
+    }
+}
+
+TEST(SelectionState, AHandleDragResizesFromThePressedRegionByTheWholeOffset)
+{
+    // Each update stands on its own: whatever an earlier one clamped is not carried along.
+    struct Case
+    {
+        const char *what;
+        H handle;
+        std::vector<QPointF> offsets; // successive updates of one drag
+        QRectF expected;
+    };
+    const QRectF region(100, 100, 200, 150);
+    const Case cases[] = {
+        { "left past the right edge and back",
+          H::left,
+          { { 400, 0 }, { -40, 0 } },
+          { 60, 100, 240, 150 } },
+        { "right out of the window and back",
+          H::right,
+          { { 2000, 0 }, { 50, 0 } },
+          { 100, 100, 250, 150 } },
+        { "right to a neighbour on the left and back",
+          H::right,
+          { { -3000, 0 }, { 10, 0 } },
+          { 100, 100, 210, 150 } },
+        { "corner up past the window's top and back",
+          H::topLeft,
+          { { 0, -500 }, { -5, -20 } },
+          { 95, 80, 205, 170 } },
+        { "bottom through the minimum and back",
+          H::bottom,
+          { { 0, -300 }, { 0, -100 } },
+          { 100, 100, 200, 50 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SelectionState state = committed(region);
+        for (const QPointF &offset : c.offsets)
+            state.resizeSelectionFrom(region, c.handle, offset, kScreen);
+        EXPECT_EQ(state.selection(), c.expected);
+    }
+}
+
+TEST(SelectionState, TheLastDevicePixelReachesTheMonitorsFarEdge)
+{
+    // A 1920 x 1080 monitor: the pointer's last position is physical 1919,1079. It arrives
+    // divided by the scale, or (as Qt's X11 back end gives it) rounded to whole logical pixels.
+    const auto exact = [](QPointF physical, double scale) { return physical / scale; };
+    const auto rounded = [](QPointF physical, double scale) {
+        return QPointF(std::round(physical.x() / scale), std::round(physical.y() / scale));
+    };
+    for (double scale : { 1.0, 1.25, 1.5, 1.75, 2.0 }) {
+        using Report = std::function<QPointF(QPointF, double)>;
+        for (const auto &[how, report] :
+             { std::pair<const char *, Report> { "exact", exact }, { "rounded", rounded } }) {
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << ", " << how);
+            const QSizeF monitor(1920 / scale, 1080 / scale);
+            const double pixel = 1 / scale;
+            const QPointF far(monitor.width(), monitor.height());
+            EXPECT_EQ(SelectionState::reachFarEdges(report({ 1919, 1079 }, scale), monitor, pixel),
+                      far);
+            EXPECT_EQ(SelectionState::reachFarEdges(report({ 1919, 500 }, scale), monitor, pixel),
+                      QPointF(far.x(), report({ 1919, 500 }, scale).y()));
+            // Well before the last pixel, and the first: as they are.
+            for (const QPointF physical : { QPointF(1916, 1076), QPointF(0, 0), QPointF(960, 540) })
+                EXPECT_EQ(SelectionState::reachFarEdges(report(physical, scale), monitor, pixel),
+                          report(physical, scale));
+        }
+        // Given exactly, the pixel before the last is not the last.
+        EXPECT_EQ(SelectionState::reachFarEdges(QPointF(1918, 1078) / scale,
+                                                QSizeF(1920 / scale, 1080 / scale), 1 / scale),
+                  QPointF(1918, 1078) / scale);
     }
 }
 

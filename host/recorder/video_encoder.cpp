@@ -55,10 +55,12 @@ int VideoEncoder::Open(const VideoEncoderSettings &settings)
         break;
     case RateControl::Vbr:
         // Constant quality with the bitrate as its ceiling: a still screen costs next to nothing,
-        // busy content never exceeds the chosen rate (over a buffer of two seconds).
+        // busy content never exceeds the chosen rate. The ceiling holds over eight seconds, so
+        // that a detailed key frame (up to a second's worth of bits on a grainy 1080p screen)
+        // keeps its quality instead of being squeezed into one frame period's share.
         av_opt_set_double(c->priv_data, "crf", VbrRateFactor(settings.hevc), 0);
         c->rc_max_rate = settings.bitrate;
-        c->rc_buffer_size = int(std::min<int64_t>(settings.bitrate * 2, INT32_MAX));
+        c->rc_buffer_size = int(std::min<int64_t>(settings.bitrate * 8, INT32_MAX));
         break;
     case RateControl::Quality:
         av_opt_set_double(c->priv_data, "crf", ConstantRateFactor(settings.quality), 0);

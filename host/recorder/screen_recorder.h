@@ -2,8 +2,8 @@
 
 #include "host/recorder/audio_encoder.h"
 #include "host/recorder/ffmpeg_handles.h"
-#include "host/recorder/frame_slots.h"
 #include "host/recorder/frame_converter.h"
+#include "host/recorder/frame_slots.h"
 #include "host/recorder/overlay_layer.h"
 #include "host/recorder/recording_border.h"
 #include "host/recorder/recording_plan.h"
@@ -76,8 +76,9 @@ private:
     std::string FinishFile();
 
     void StartVideoPipeline();
-    // Ends the conversion and encoder threads: with `finish`, after every frame grabbed so far
-    // is in the file; otherwise at once, discarding what waits.
+    // Ends the conversion and encoder threads: with `finish`, after every frame that was handed
+    // to the encoder is in the file (frames still unconverted once `recording` is clear are
+    // left out); otherwise at once, discarding what waits.
     void EndVideoPipeline(bool finish);
     void CaptureLoop();
     void CaptureFrame(int64_t time);

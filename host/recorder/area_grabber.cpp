@@ -6,6 +6,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace pictarra::recorder {
@@ -90,12 +91,12 @@ AreaGrabber::AreaGrabber() = default;
 
 AreaGrabber::~AreaGrabber()
 {
-    // The segment detaches through the connection: it goes first.
-    segment.reset();
+    // The segments detach through the connection: they go first.
+    buffers.clear();
     connection.reset();
 }
 
-int AreaGrabber::Open(const ScreenRect &wanted, bool cursorWanted)
+int AreaGrabber::Open(const ScreenRect &wanted, bool cursorWanted, int bufferCount)
 {
     xcb_screen_t *screen = nullptr;
     connection = ConnectToDisplay(&screen);
@@ -109,7 +110,17 @@ int AreaGrabber::Open(const ScreenRect &wanted, bool cursorWanted)
     root = screen->root;
     area = wanted;
     stride = int(area.Width()) * 4;
-    segment = SharedSegment::Attach(c, size_t(stride) * size_t(area.Height()));
+    buffers.resize(size_t(std::max(bufferCount, 1)));
+    for (Buffer &buffer : buffers) {
+        buffer.segment = SharedSegment::Attach(c, size_t(stride) * size_t(area.Height()));
+        if (!buffer.segment) {
+            // Without MIT-SHM (or out of segments) every buffer reads through plain GetImage.
+            for (Buffer &b : buffers) {
+                b.segment.reset();
+            }
+            break;
+        }
+    }
 
     withCursor = cursorWanted;
     if (withCursor) {
@@ -118,14 +129,15 @@ int AreaGrabber::Open(const ScreenRect &wanted, bool cursorWanted)
         withCursor = version != nullptr;
     }
     // One trial read, so that a server refusing the area fails the start rather than every frame.
-    if (!Grab()) {
+    if (!Grab(0)) {
         return lastError;
     }
     return 0;
 }
 
-bool AreaGrabber::Grab()
+bool AreaGrabber::Grab(int i)
 {
+    Buffer &buffer = buffers[size_t(i)];
     xcb_connection_t *c = connection.get();
     const auto w = uint16_t(area.Width());
     const auto h = uint16_t(area.Height());
@@ -136,19 +148,20 @@ bool AreaGrabber::Grab()
     }
     bool ok = false;
     xcb_generic_error_t *rawError = nullptr;
-    if (segment) {
-        const auto cookie = xcb_shm_get_image(c, root, int16_t(area.left), int16_t(area.top), w, h,
-                                              ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->Id(), 0);
+    if (buffer.segment) {
+        const auto cookie =
+            xcb_shm_get_image(c, root, int16_t(area.left), int16_t(area.top), w, h, ~0u,
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, buffer.segment->Id(), 0);
         XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, cookie, &rawError));
         ok = reply != nullptr;
-        pixels = segment->Data();
+        buffer.pixels = buffer.segment->Data();
     } else {
         const auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(area.left),
                                           int16_t(area.top), w, h, ~0u);
-        plainImage.reset(xcb_get_image_reply(c, cookie, &rawError));
-        ok =
-            plainImage && size_t(xcb_get_image_data_length(plainImage.get())) >= size_t(stride) * h;
-        pixels = ok ? xcb_get_image_data(plainImage.get()) : nullptr;
+        buffer.plainImage.reset(xcb_get_image_reply(c, cookie, &rawError));
+        ok = buffer.plainImage &&
+            size_t(xcb_get_image_data_length(buffer.plainImage.get())) >= size_t(stride) * h;
+        buffer.pixels = ok ? xcb_get_image_data(buffer.plainImage.get()) : nullptr;
     }
     XcbReply<xcb_generic_error_t> error(rawError);
     if (!ok) {
@@ -157,11 +170,12 @@ bool AreaGrabber::Grab()
             lastError = kBadMatch; // an answer too short for the area
         }
     }
-    cursorValid = false;
+    buffer.cursorValid = false;
     if (withCursor) {
         XcbReply<xcb_xfixes_get_cursor_image_reply_t> image(
             xcb_xfixes_get_cursor_image_reply(c, cursorCookie, nullptr));
         if (image) {
+            CursorImage &cursor = buffer.cursor;
             cursor.left = int32_t(image->x) - image->xhot;
             cursor.top = int32_t(image->y) - image->yhot;
             cursor.width = image->width;
@@ -169,7 +183,7 @@ bool AreaGrabber::Grab()
             const int count = xcb_xfixes_get_cursor_image_cursor_image_length(image.get());
             const uint32_t *data = xcb_xfixes_get_cursor_image_cursor_image(image.get());
             cursor.pixels.assign(data, data + count);
-            cursorValid = true;
+            buffer.cursorValid = true;
         }
     }
     return ok;

@@ -54,6 +54,11 @@ int MediaFile::AddStream(const AVCodecContext *encoder)
         return AVERROR(ENOMEM);
     }
     stream->time_base = encoder->time_base;
+    if (encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
+        // Time stamps are frame slots: the nominal rate is the real one.
+        stream->avg_frame_rate = encoder->framerate;
+        stream->r_frame_rate = encoder->framerate;
+    }
     return avcodec_parameters_from_context(stream->codecpar, encoder);
 }
 

@@ -89,12 +89,24 @@ void RecorderHandler::HandleMethodCall(const engine::MethodCall &call,
         recorder->Resume();
         reply(MethodResult::success());
     } else if (method == "stop") {
+        const bool wasRecording = recorder->IsRecording();
         const std::string failure = recorder->Stop();
         if (window) {
             window->SetExcludedFromCapture(false);
         }
-        reply(failure.empty() ? MethodResult::success()
-                              : MethodResult::error("stop_failed", failure));
+        if (!failure.empty()) {
+            reply(MethodResult::error("stop_failed", failure));
+        } else if (wasRecording) {
+            // What became of the frames, so that a caller can tell a smooth file from one with
+            // frames missing.
+            const ScreenRecorder::Statistics statistics = recorder->LastStatistics();
+            reply(MethodResult::success(EncodableMap {
+                { "framesWritten", EncodableValue::integer(int64_t(statistics.framesWritten)) },
+                { "framesDropped", EncodableValue::integer(int64_t(statistics.framesDropped)) },
+            }));
+        } else {
+            reply(MethodResult::success());
+        }
     } else if (method == "setOverlay") {
         if (!arguments) {
             reply(ExpectedAMap());

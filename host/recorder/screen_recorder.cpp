@@ -148,7 +148,7 @@ std::string ScreenRecorder::SetUp(const RecordingRequest &request)
     }
 
     grabber = std::make_unique<AreaGrabber>();
-    if (const int result = grabber->Open(plan.CaptureRect(), cursor); result != 0) {
+    if (const int result = grabber->Open(plan.CaptureRect(), cursor, grabBuffers); result != 0) {
         return StepFailed(steps::startCapture, result);
     }
     if (std::string failure = StartThreads(); !failure.empty()) {
@@ -160,15 +160,13 @@ std::string ScreenRecorder::SetUp(const RecordingRequest &request)
 
 std::string ScreenRecorder::StartThreads()
 {
-    encoderStopping = false;
-    encoderFlush = false;
     videoFrames = 0;
     droppedFrames = 0;
     audioFrames = 0;
     lastVideoTime = -1;
     lastStatistics = {};
     try {
-        encoderThread = std::thread(&ScreenRecorder::EncodeLoop, this);
+        StartVideoPipeline();
         startTime = Now100ns();
         recording = true;
         captureThread = std::thread(&ScreenRecorder::CaptureLoop, this);
@@ -234,15 +232,7 @@ std::string ScreenRecorder::Stop()
 std::string ScreenRecorder::FinishFile()
 {
     const bool hasVideo = videoFrames > 0;
-    {
-        std::lock_guard lock(queueLock);
-        encoderStopping = true;
-        encoderFlush = hasVideo;
-    }
-    queueSignal.notify_all();
-    if (encoderThread.joinable()) {
-        encoderThread.join();
-    }
+    EndVideoPipeline(hasVideo);
     if (!hasVideo) {
         // A file without a single frame is no recording: nothing is left behind.
         file->Remove();
@@ -278,15 +268,7 @@ void ScreenRecorder::Teardown()
     if (audioThread.joinable()) {
         audioThread.join();
     }
-    {
-        std::lock_guard lock(queueLock);
-        encoderStopping = true;
-        queue.clear();
-    }
-    queueSignal.notify_all();
-    if (encoderThread.joinable()) {
-        encoderThread.join();
-    }
+    EndVideoPipeline(false);
     audioSources.clear();
     pulse.reset();
     grabber.reset();

@@ -3,6 +3,7 @@
 #include "host/recorder/audio_encoder.h"
 #include "host/recorder/ffmpeg_handles.h"
 #include "host/recorder/frame_converter.h"
+#include "host/recorder/frame_slots.h"
 #include "host/recorder/overlay_layer.h"
 #include "host/recorder/recording_border.h"
 #include "host/recorder/recording_plan.h"
@@ -29,9 +30,9 @@ class MediaFile;
 class PulseConnection;
 
 // Records one screen area at a time into an MP4 file. Start, Pause, Resume, Stop and SetOverlay
-// are called on the host's UI thread; the recording itself runs on three threads of its own:
-// capture (grabs, draws the pointer and the overlay, converts), encoding (video encoder and
-// file) and audio (mixing on the recording's clock).
+// are called on the host's UI thread; the recording itself runs on four threads of its own:
+// capture (grabs the screen and the pointer), conversion (draws the pointer and the overlay,
+// converts), encoding (video encoder and file) and audio (mixing on the recording's clock).
 class ScreenRecorder
 {
 public:
@@ -58,7 +59,9 @@ public:
     struct Statistics
     {
         uint64_t framesWritten = 0;
-        uint64_t framesDropped = 0; // late, too close to the last one, or no free buffer
+        // Frame slots left empty (grabbed too late, or no free buffer), plus frames the encoder
+        // refused.
+        uint64_t framesDropped = 0;
         uint64_t audioFrames = 0;
     };
     Statistics LastStatistics() const;
@@ -72,8 +75,14 @@ private:
     void Teardown();
     std::string FinishFile();
 
+    void StartVideoPipeline();
+    // Ends the conversion and encoder threads: with `finish`, after every frame that was handed
+    // to the encoder is in the file (frames still unconverted once `recording` is clear are
+    // left out); otherwise at once, discarding what waits.
+    void EndVideoPipeline(bool finish);
     void CaptureLoop();
     void CaptureFrame(int64_t time);
+    void ConvertLoop();
     void ApplyOverlayChange();
     void EncodeLoop();
     void AudioLoop();
@@ -88,6 +97,8 @@ private:
     RecordingPlan plan;
     bool cursor = true;
     int64_t lastVideoTime = -1; // capture thread
+    FrameSlots frameSlots; // capture thread
+    int64_t lastQueuedSlot = -1; // conversion thread
     std::atomic<uint64_t> videoFrames { 0 };
     std::atomic<uint64_t> droppedFrames { 0 };
     std::atomic<uint64_t> audioFrames { 0 };
@@ -96,6 +107,10 @@ private:
     static constexpr int maxBuffers = 6;
     std::array<AvFramePtr, maxBuffers> frames;
     std::array<std::atomic<uint8_t>, maxBuffers> bufferBusy {};
+    // Screen pictures between the capture and the conversion: enough for one being grabbed, one
+    // being converted and one waiting.
+    static constexpr int grabBuffers = 3;
+    std::array<std::atomic<uint8_t>, grabBuffers> grabBusy {};
 
     std::mutex writerLock; // the encoders' output and the file
     std::unique_ptr<MediaFile> file;
@@ -105,12 +120,13 @@ private:
     int audioStream = 1;
 
     std::unique_ptr<AreaGrabber> grabber; // capture thread
-    FrameConverter converter; // capture thread
-    OverlayLayer overlay; // capture thread
+    FrameConverter converter; // conversion thread
+    OverlayLayer overlay; // conversion thread
     std::shared_ptr<PulseConnection> pulse;
     std::vector<std::unique_ptr<AudioSource>> audioSources; // audio thread
 
     std::thread captureThread;
+    std::thread convertThread;
     std::thread encoderThread;
     std::thread audioThread;
 
@@ -118,10 +134,21 @@ private:
     std::mutex wakeLock;
     std::condition_variable wake;
 
-    // Frames on their way from the capture thread to the encoder: (buffer, time stamp).
+    // Frames on their way through the pipeline, each a buffer and its slot: grabbed (grab
+    // buffers, to the conversion) and queue (frame buffers, to the encoder).
+    struct QueuedFrame
+    {
+        int buffer = 0;
+        int64_t slot = 0;
+    };
     std::mutex queueLock;
+    std::condition_variable convertSignal;
     std::condition_variable queueSignal;
-    std::deque<std::pair<int, int64_t>> queue;
+    std::condition_variable bufferFreed; // a frame buffer came back from the encoder
+    std::deque<QueuedFrame> grabbed;
+    std::deque<QueuedFrame> queue;
+    bool converterStopping = false;
+    bool discardFrames = false;
     bool encoderStopping = false;
     bool encoderFlush = false;
 

@@ -1,5 +1,7 @@
-// The video side of a running recording: the capture thread, paced by the clock, and the encoder
-// thread behind it.
+// The video side of a running recording, as a pipeline of three threads so that a slow step
+// never holds up the grabbing: capture (paced by the clock, grabs the screen and the pointer into
+// one of a few grab buffers), conversion (pointer, colour conversion, scaling and overlay into
+// one of the frame buffers) and encoding (encoder and file).
 
 #include "host/recorder/screen_recorder.h"
 
@@ -19,14 +21,78 @@ std::chrono::steady_clock::time_point ClockPoint(int64_t time100ns)
     return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(time100ns * 100));
 }
 
+// Claims the first free buffer of the first `count`; -1 when all are busy.
+template<size_t N> int ClaimBuffer(std::array<std::atomic<uint8_t>, N> &busy, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        uint8_t expected = 0;
+        if (busy[size_t(i)].compare_exchange_strong(expected, 1)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 } // namespace
+
+void ScreenRecorder::StartVideoPipeline()
+{
+    frameSlots = FrameSlots(plan.fps);
+    lastQueuedSlot = -1;
+    grabbed.clear();
+    queue.clear();
+    for (auto &busy : grabBusy) {
+        busy = 0;
+    }
+    converterStopping = false;
+    discardFrames = false;
+    encoderStopping = false;
+    encoderFlush = false;
+    encoderThread = std::thread(&ScreenRecorder::EncodeLoop, this);
+    try {
+        convertThread = std::thread(&ScreenRecorder::ConvertLoop, this);
+    } catch (...) {
+        EndVideoPipeline(false);
+        throw;
+    }
+}
+
+void ScreenRecorder::EndVideoPipeline(bool finish)
+{
+    {
+        std::lock_guard lock(queueLock);
+        converterStopping = true;
+        discardFrames = !finish;
+        if (!finish) {
+            grabbed.clear();
+        }
+    }
+    convertSignal.notify_all();
+    bufferFreed.notify_all();
+    if (convertThread.joinable()) {
+        convertThread.join();
+    }
+    {
+        std::lock_guard lock(queueLock);
+        encoderStopping = true;
+        encoderFlush = finish;
+        if (!finish) {
+            queue.clear();
+        }
+    }
+    queueSignal.notify_all();
+    if (encoderThread.joinable()) {
+        encoderThread.join();
+    }
+}
 
 void ScreenRecorder::CaptureLoop()
 {
     RaiseThreadPriority();
-    // X11 reports no "new frame"; the thread wakes once per frame period on the recording's
-    // timeline (which stands still while paused) and reads the screen.
-    int64_t next = 0;
+    // X11 reports no "new frame": the thread wakes once per frame period on the recording's
+    // timeline (which stands still while paused) and reads the screen. It wakes as soon as the
+    // time rounds to the next slot, so a wake-up late by almost a whole period still fills it.
+    int64_t nextSlot = 0;
     std::unique_lock lock(wakeLock);
     while (recording) {
         if (paused) {
@@ -34,71 +100,101 @@ void ScreenRecorder::CaptureLoop()
             continue;
         }
         const int64_t timeline = Now100ns() - startTime - pausedTotal;
-        if (timeline < next) {
-            wake.wait_until(lock, ClockPoint(startTime + pausedTotal + next));
+        const int64_t opens = frameSlots.Opens(nextSlot);
+        if (timeline < opens) {
+            wake.wait_until(lock, ClockPoint(startTime + pausedTotal + opens));
             continue;
         }
-        // Periods that passed while the last frame was being handled are dropped, not caught up.
-        const int64_t late = (timeline - next) / plan.frameDuration;
-        droppedFrames += uint64_t(late);
-        next += (late + 1) * plan.frameDuration;
         lock.unlock();
         CaptureFrame(timeline);
         lock.lock();
+        // Slots whose time passed while this frame was grabbed stay empty; the file shows them
+        // as a longer frame, and the statistics count them.
+        nextSlot = std::max(frameSlots.Last(), frameSlots.Nearest(timeline)) + 1;
     }
 }
 
 void ScreenRecorder::CaptureFrame(int64_t time)
 {
-    if (time < 0) {
+    const std::optional<int64_t> slot = frameSlots.SlotFor(time);
+    if (!slot) {
         return;
     }
-    // Frames closer than 90 % of a period to the last one written are not written.
-    if (lastVideoTime >= 0 && time < lastVideoTime + plan.frameDuration * 9 / 10) {
-        ++droppedFrames;
-        return;
-    }
-    int buffer = -1;
-    for (int i = 0; i < plan.bufferCount; ++i) {
-        uint8_t expected = 0;
-        if (bufferBusy[size_t(i)].compare_exchange_strong(expected, 1)) {
-            buffer = i;
-            break;
-        }
-    }
+    const int buffer = ClaimBuffer(grabBusy, grabber->BufferCount());
     if (buffer < 0) {
-        // The encoder is behind: drop rather than queue.
-        ++droppedFrames;
+        // Conversion and encoding are behind by every grab buffer: this slot stays empty.
         return;
     }
-    if (!grabber->Grab()) {
-        bufferBusy[size_t(buffer)] = 0;
-        ++droppedFrames;
+    if (!grabber->Grab(buffer)) {
+        grabBusy[size_t(buffer)] = 0;
         return;
     }
-    const ScreenRect area = plan.CaptureRect();
-    if (const CursorImage *image = cursor ? grabber->Cursor() : nullptr) {
-        BlendCursor(*image, grabber->Pixels(), grabber->Stride(), int(plan.captureWidth),
-                    int(plan.captureHeight), area.left, area.top);
-    }
-    AVFrame *frame = frames[size_t(buffer)].get();
-    converter.Convert(grabber->Pixels(), grabber->Stride(), frame);
-    ApplyOverlayChange();
-    if (!overlay.IsEmpty()) {
-        overlay.BlendInto(frame);
-    }
-
     {
         std::lock_guard lock(queueLock);
         if (!recording) {
-            bufferBusy[size_t(buffer)] = 0;
+            grabBusy[size_t(buffer)] = 0;
             return;
         }
-        queue.emplace_back(buffer, time);
-        ++videoFrames;
+        frameSlots.Take(*slot);
+        grabbed.push_back({ buffer, *slot });
         lastVideoTime = time;
     }
-    queueSignal.notify_one();
+    convertSignal.notify_one();
+}
+
+void ScreenRecorder::ConvertLoop()
+{
+    RaiseThreadPriority();
+    const ScreenRect area = plan.CaptureRect();
+    for (;;) {
+        QueuedFrame item;
+        int buffer = -1;
+        {
+            std::unique_lock lock(queueLock);
+            convertSignal.wait(lock, [this] { return converterStopping || !grabbed.empty(); });
+            if (grabbed.empty() || discardFrames) {
+                break;
+            }
+            item = grabbed.front();
+            grabbed.pop_front();
+            // Waits for the encoder rather than drop: the grab buffers behind this one are what
+            // absorbs a slow encoder, and the capture drops only when they are all taken.
+            bufferFreed.wait(lock, [&] {
+                buffer = ClaimBuffer(bufferBusy, plan.bufferCount);
+                return buffer >= 0 || discardFrames;
+            });
+            if (buffer < 0) {
+                grabBusy[size_t(item.buffer)] = 0;
+                break;
+            }
+        }
+        uint8_t *pixels = grabber->Pixels(item.buffer);
+        if (const CursorImage *image = cursor ? grabber->Cursor(item.buffer) : nullptr) {
+            BlendCursor(*image, pixels, grabber->Stride(), int(plan.captureWidth),
+                        int(plan.captureHeight), area.left, area.top);
+        }
+        AVFrame *frame = frames[size_t(buffer)].get();
+        converter.Convert(pixels, grabber->Stride(), frame);
+        grabBusy[size_t(item.buffer)] = 0;
+        ApplyOverlayChange();
+        if (!overlay.IsEmpty()) {
+            overlay.BlendInto(frame);
+        }
+        {
+            std::lock_guard lock(queueLock);
+            // Only frames of a running recording reach the file: a stop right after the start
+            // leaves none.
+            if (!recording) {
+                bufferBusy[size_t(buffer)] = 0;
+                continue;
+            }
+            droppedFrames += uint64_t(item.slot - lastQueuedSlot - 1);
+            lastQueuedSlot = item.slot;
+            ++videoFrames;
+            queue.push_back({ buffer, item.slot });
+        }
+        queueSignal.notify_one();
+    }
 }
 
 void ScreenRecorder::ApplyOverlayChange()
@@ -130,7 +226,7 @@ void ScreenRecorder::EncodeLoop()
     RaiseThreadPriority();
     const auto sink = [this](AVPacket *packet) { WriteVideoPacket(packet); };
     for (;;) {
-        std::pair<int, int64_t> item;
+        QueuedFrame item;
         {
             std::unique_lock lock(queueLock);
             queueSignal.wait(lock, [this] { return encoderStopping || !queue.empty(); });
@@ -142,8 +238,14 @@ void ScreenRecorder::EncodeLoop()
         }
         // The encoder copies the pixels before it returns: the buffer is free again after it.
         // A frame the encoder refuses is lost, and the recording goes on.
-        video.Encode(frames[size_t(item.first)].get(), item.second, sink);
-        bufferBusy[size_t(item.first)] = 0;
+        if (video.Encode(frames[size_t(item.buffer)].get(), item.slot, sink) < 0) {
+            ++droppedFrames;
+        }
+        {
+            std::lock_guard lock(queueLock);
+            bufferBusy[size_t(item.buffer)] = 0;
+        }
+        bufferFreed.notify_one();
     }
     bool flush = false;
     {
@@ -158,7 +260,7 @@ void ScreenRecorder::EncodeLoop()
 void ScreenRecorder::WriteVideoPacket(AVPacket *packet)
 {
     std::lock_guard lock(writerLock);
-    file->Write(packet, videoStream, VideoEncoder::timeBase);
+    file->Write(packet, videoStream, video.TimeBase());
 }
 
 } // namespace pictarra::recorder

@@ -14,6 +14,11 @@ double ConstantRateFactor(int32_t quality)
     return 12.0 + (100 - std::clamp(quality, 1, 100)) * 0.39;
 }
 
+double VbrRateFactor(bool hevc)
+{
+    return hevc ? 28.0 : 23.0;
+}
+
 int VideoEncoder::Open(const VideoEncoderSettings &settings)
 {
     const AVCodec *codec = avcodec_find_encoder_by_name(settings.hevc ? "libx265" : "libx264");
@@ -29,6 +34,7 @@ int VideoEncoder::Open(const VideoEncoderSettings &settings)
     c->width = int(settings.width);
     c->height = int(settings.height);
     c->pix_fmt = AV_PIX_FMT_YUV420P;
+    timeBase = AVRational { 1, settings.fps };
     c->time_base = timeBase;
     c->framerate = AVRational { settings.fps, 1 };
     c->sample_aspect_ratio = AVRational { 1, 1 };
@@ -38,9 +44,6 @@ int VideoEncoder::Open(const VideoEncoderSettings &settings)
     c->color_primaries = AVCOL_PRI_BT709;
     c->color_trc = AVCOL_TRC_BT709;
     c->thread_count = 0;
-    // Frames in capture order: without reordering, decoding time equals presentation time, and
-    // the file needs no start offset that a player could misjudge at either end.
-    c->max_b_frames = 0;
     if (settings.globalHeader) {
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
@@ -51,7 +54,13 @@ int VideoEncoder::Open(const VideoEncoderSettings &settings)
         c->rc_buffer_size = int(std::min<int64_t>(settings.bitrate, INT32_MAX));
         break;
     case RateControl::Vbr:
-        c->bit_rate = settings.bitrate;
+        // Constant quality with the bitrate as its ceiling: a still screen costs next to nothing,
+        // busy content never exceeds the chosen rate. The ceiling holds over eight seconds, so
+        // that a detailed key frame (up to a second's worth of bits on a grainy 1080p screen)
+        // keeps its quality instead of being squeezed into one frame period's share.
+        av_opt_set_double(c->priv_data, "crf", VbrRateFactor(settings.hevc), 0);
+        c->rc_max_rate = settings.bitrate;
+        c->rc_buffer_size = int(std::min<int64_t>(settings.bitrate * 8, INT32_MAX));
         break;
     case RateControl::Quality:
         av_opt_set_double(c->priv_data, "crf", ConstantRateFactor(settings.quality), 0);
@@ -67,7 +76,6 @@ int VideoEncoder::Open(const VideoEncoderSettings &settings)
         av_opt_set(c->priv_data, "preset", "superfast", 0);
         av_opt_set(c->priv_data, "profile", "high", 0);
     }
-    frameDuration = av_rescale_q(1, AVRational { 1, settings.fps }, timeBase);
     const int result = avcodec_open2(c, codec, nullptr);
     if (result < 0) {
         context.reset();
@@ -75,9 +83,9 @@ int VideoEncoder::Open(const VideoEncoderSettings &settings)
     return result;
 }
 
-int VideoEncoder::Encode(AVFrame *frame, int64_t time, const PacketSink &sink)
+int VideoEncoder::Encode(AVFrame *frame, int64_t slot, const PacketSink &sink)
 {
-    frame->pts = av_rescale_q(time, AVRational { 1, 10'000'000 }, timeBase);
+    frame->pts = slot;
     frame->pict_type = AV_PICTURE_TYPE_NONE;
     const int result = avcodec_send_frame(context.get(), frame);
     if (result < 0) {
@@ -106,7 +114,7 @@ int VideoEncoder::Drain(const PacketSink &sink)
             return result;
         }
         if (packet->duration <= 0) {
-            packet->duration = frameDuration;
+            packet->duration = 1;
         }
         sink(packet.get());
         av_packet_unref(packet.get());

@@ -25,8 +25,12 @@ struct VideoEncoderSettings
 // default quality 70 lands near x264's own default of 23.
 double ConstantRateFactor(int32_t quality);
 
+// The constant rate factor that VBR aims at, capped by its bitrate: each encoder's own default,
+// which the two libraries tuned to look alike.
+double VbrRateFactor(bool hevc);
+
 // H.264 (High profile) through libx264 or H.265 (Main profile) through libx265, fed with
-// YUV 4:2:0 frames whose time stamps are in 100 ns units.
+// YUV 4:2:0 frames stamped with their slot on the frame-rate grid (see FrameSlots).
 class VideoEncoder
 {
 public:
@@ -36,21 +40,21 @@ public:
     int Open(const VideoEncoderSettings &settings);
     AVCodecContext *Context() const { return context.get(); }
 
-    // Encodes one frame stamped `time` (100 ns) and hands every finished packet to the sink; the
-    // frame's pixels are no longer referenced when this returns.
-    int Encode(AVFrame *frame, int64_t time, const PacketSink &sink);
+    // Encodes the frame of slot `slot` (in TimeBase() units) and hands every finished packet to
+    // the sink; the frame's pixels are no longer referenced when this returns.
+    int Encode(AVFrame *frame, int64_t slot, const PacketSink &sink);
     // Drains the frames still held for look-ahead.
     int Flush(const PacketSink &sink);
 
-    // The packet time base: 90 kHz, fine enough for real capture times.
-    static constexpr AVRational timeBase { 1, 90000 };
+    // The packets' time base: one frame period.
+    AVRational TimeBase() const { return timeBase; }
 
 private:
     int Drain(const PacketSink &sink);
 
     AvCodecContextPtr context;
     AvPacketPtr packet;
-    int64_t frameDuration = 0; // in timeBase units
+    AVRational timeBase { 1, 30 };
 };
 
 } // namespace pictarra::recorder

@@ -5,6 +5,8 @@
 #include "tests/e2e/support/wait.h"
 
 #include <QProcess>
+#include <QRegularExpression>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -50,6 +52,11 @@ TEST(RecorderProgram, RecordsPrintsTheStartReplyAndExplainsFailures)
                              "1", "--no-system-audio", file });
     EXPECT_EQ(ok.exitCode, 0) << ok.err.toStdString();
     EXPECT_EQ(ok.out, "recording 320x180 H.264\n");
+    // What became of the frames, in one line at the end.
+    EXPECT_TRUE(QRegularExpression("^[1-9][0-9]* frames written, [0-9]+ dropped\n$")
+                    .match(ok.err)
+                    .hasMatch())
+        << ok.err.toStdString();
     const auto media = probe::ProbeMedia(file.toStdString());
     ASSERT_TRUE(media.has_value());
     EXPECT_EQ(media->Video()->width, 320);

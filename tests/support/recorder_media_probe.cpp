@@ -155,9 +155,12 @@ std::optional<ProbedMedia> ProbeMedia(const std::string &path)
         s.height = p->height;
         s.sampleRate = p->sample_rate;
         s.channels = p->ch_layout.nb_channels;
+        s.frameRate = input->streams[i]->r_frame_rate;
+        s.timeBase = input->streams[i]->time_base;
         media.streams.push_back(s);
     }
     std::map<int, bool> seen;
+    std::map<int, int64_t> lastDts;
     Packet packet(av_packet_alloc());
     while (av_read_frame(input.get(), packet.get()) >= 0) {
         ProbedStream &s = media.streams[size_t(packet->stream_index)];
@@ -171,6 +174,14 @@ std::optional<ProbedMedia> ProbeMedia(const std::string &path)
         }
         s.firstTime = std::min(s.firstTime, start);
         s.lastTime = std::max(s.lastTime, end);
+        if (s.packets > 0 && packet->dts <= lastDts[packet->stream_index]) {
+            s.dtsIncreasing = false;
+        }
+        lastDts[packet->stream_index] = packet->dts;
+        if (packet->pts != packet->dts) {
+            ++s.reordered;
+        }
+        s.pts.push_back(packet->pts);
         ++s.packets;
         av_packet_unref(packet.get());
     }

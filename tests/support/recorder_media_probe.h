@@ -27,6 +27,11 @@ struct ProbedStream
     int64_t packets = 0; // every packet read from the file
     double firstTime = 0; // presentation times of the earliest and latest packet, seconds
     double lastTime = 0;
+    AVRational frameRate { 0, 1 }; // the stream's base rate as a reader finds it (video)
+    AVRational timeBase { 0, 1 };
+    std::vector<int64_t> pts; // of every packet in file order, in timeBase
+    bool dtsIncreasing = true; // every packet decodes strictly after the one before it
+    int64_t reordered = 0; // packets shown at another time than decoded: B-frames and their refs
     // From the earliest presentation time to the end of the latest packet.
     double Span() const;
 };

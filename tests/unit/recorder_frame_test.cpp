@@ -4,11 +4,13 @@
 #include "host/recorder/cursor_blend.h"
 #include "host/recorder/ffmpeg_handles.h"
 #include "host/recorder/frame_converter.h"
+#include "host/recorder/frame_slots.h"
 #include "host/recorder/overlay_layer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <random>
 
 using namespace pictarra::recorder;
@@ -246,4 +248,51 @@ TEST(RecorderFrames, CursorIsDrawnPremultipliedAndClippedToTheArea)
     BlendCursor({ 0, 0, 4, 4, std::vector<uint32_t>(3, 0xFFFFFFFFu) }, untouched.data(), 8, 2, 2, 0,
                 0);
     EXPECT_EQ(untouched, std::vector<uint8_t>(16, 7));
+}
+
+TEST(RecorderFrameSlots, CaptureTimesRoundToTheNearestFreeSlot)
+{
+    struct Case
+    {
+        int64_t time; // 100 ns
+        std::optional<int64_t> slot; // none: not taken
+        int64_t missed;
+        const char *name;
+    };
+    // At 30 fps a slot is 333 333.3 units; times round to the nearest slot.
+    const Case cases[] = {
+        { -1, std::nullopt, 0, "before the start" },
+        { 0, 0, 0, "the start" },
+        { 166'666, std::nullopt, 0, "still nearest to slot 0, which is taken" },
+        { 166'667, 1, 0, "nearest to slot 1" },
+        { 480'000, std::nullopt, 0, "slot 1 again" },
+        { 1'000'000, 3, 1, "slot 2 was missed" },
+        { 1'900'000, 6, 2, "late by most of a period" },
+        { 1'800'000, std::nullopt, 0, "earlier than the last frame" },
+    };
+    FrameSlots slots(30);
+    for (const Case &c : cases) {
+        const std::optional<int64_t> slot = slots.SlotFor(c.time);
+        EXPECT_EQ(slot, c.slot) << c.name;
+        if (slot) {
+            EXPECT_EQ(slots.Take(*slot), c.missed) << c.name;
+        }
+    }
+    EXPECT_EQ(slots.Last(), 6);
+}
+
+TEST(RecorderFrameSlots, EachSlotOpensHalfAPeriodEarlyWithoutDriftingOverHours)
+{
+    for (const int fps : { 1, 24, 30, 60, 120 }) {
+        const FrameSlots slots(fps);
+        EXPECT_EQ(slots.Opens(0), 0) << fps;
+        // Ten hours in: still exact, to the 100 ns unit.
+        for (const int64_t slot : { int64_t(1), int64_t(2), int64_t(fps) * 36'000 + 1 }) {
+            const int64_t opens = slots.Opens(slot);
+            EXPECT_EQ(slots.Nearest(opens), slot) << fps << " fps, slot " << slot;
+            EXPECT_EQ(slots.Nearest(opens - 1), slot - 1) << fps << " fps, slot " << slot;
+            // Its own time is half a period (rounded up) after it opens.
+            EXPECT_NEAR(double(slot) * 1e7 / fps - double(opens), 5e6 / fps, 1.0);
+        }
+    }
 }

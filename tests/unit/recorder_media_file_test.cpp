@@ -52,7 +52,7 @@ protected:
     // Frame i shows a bar at a place of its own, with a second of audio every 30 frames.
     void writeFrames(int from, int to)
     {
-        const auto videoSink = [this](AVPacket *p) { file.Write(p, 0, VideoEncoder::timeBase); };
+        const auto videoSink = [this](AVPacket *p) { file.Write(p, 0, video.TimeBase()); };
         const auto audioSink = [this](AVPacket *p) { file.Write(p, 1, AVRational { 1, 48000 }); };
         std::vector<int16_t> pcm(1600 * 2, 1000);
         for (int i = from; i < to; ++i) {
@@ -65,14 +65,14 @@ protected:
             }
             std::fill_n(frame->data[1], frame->linesize[1] * kHeight / 2, 128);
             std::fill_n(frame->data[2], frame->linesize[2] * kHeight / 2, 128);
-            ASSERT_EQ(video.Encode(frame.get(), int64_t(i) * 10'000'000 / kFps, videoSink), 0);
+            ASSERT_EQ(video.Encode(frame.get(), i, videoSink), 0);
             ASSERT_EQ(audio.Write(pcm.data(), 1600, audioSink), 0);
         }
     }
 
     void finish()
     {
-        ASSERT_EQ(video.Flush([this](AVPacket *p) { file.Write(p, 0, VideoEncoder::timeBase); }),
+        ASSERT_EQ(video.Flush([this](AVPacket *p) { file.Write(p, 0, video.TimeBase()); }),
                   0);
         ASSERT_EQ(audio.Flush([this](AVPacket *p) {
             file.Write(p, 1, AVRational { 1, 48000 });

@@ -111,6 +111,15 @@ QCoro::Task<int> Record(engine::MethodChannel &channel, const RecordOptions &opt
         std::fprintf(stderr, "%s\n", ErrorText(stopped).c_str());
         co_return 1;
     }
+    if (const auto *frames = stopped.value.getIf<engine::EncodableMap>()) {
+        const auto count = [frames](const char *key) {
+            const auto it = frames->find(engine::EncodableValue(key));
+            return it != frames->end() ? it->second.asInteger().value_or(0) : 0;
+        };
+        std::fprintf(stderr, "%lld frames written, %lld dropped\n",
+                     static_cast<long long>(count("framesWritten")),
+                     static_cast<long long>(count("framesDropped")));
+    }
     co_return 0;
 }
 

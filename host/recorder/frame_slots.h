@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace pictarra::recorder {
+
+// Places captured frames on the video's constant-rate grid: slot n is shown at n / fps seconds.
+// A frame takes the slot nearest to its capture time; a slot holds one frame at most, and slots
+// that no frame reached stay empty (the previous picture stays on screen), so players see a
+// constant nominal rate and the time stamps only ever grow.
+class FrameSlots
+{
+public:
+    explicit FrameSlots(int32_t fps = 30)
+        : fps(fps)
+    { }
+
+    // The slot nearest to `time` (100 ns on the recording's timeline, not negative).
+    int64_t Nearest(int64_t time) const { return (time * fps + 5'000'000) / 10'000'000; }
+
+    // The earliest time whose nearest slot is `slot`: half a period before the slot's own time,
+    // so a frame grabbed up to a whole period after that still lands in it.
+    int64_t Opens(int64_t slot) const
+    {
+        if (slot <= 0) {
+            return 0;
+        }
+        return (slot * 10'000'000 - 5'000'000 + fps - 1) / fps;
+    }
+
+    // The slot for a frame captured at `time`, or none when the time is negative or its slot is
+    // not after the last one taken.
+    std::optional<int64_t> SlotFor(int64_t time) const
+    {
+        if (time < 0) {
+            return std::nullopt;
+        }
+        const int64_t slot = Nearest(time);
+        if (slot <= last) {
+            return std::nullopt;
+        }
+        return slot;
+    }
+
+    // Takes the slot for a frame on its way to the encoder; returns how many slots before it
+    // stayed empty, i.e. how many frames were missed since the last one.
+    int64_t Take(int64_t slot)
+    {
+        const int64_t missed = slot - last - 1;
+        last = slot;
+        return missed;
+    }
+
+    int64_t Last() const { return last; }
+
+private:
+    int64_t fps;
+    int64_t last = -1;
+};
+
+} // namespace pictarra::recorder

@@ -25,11 +25,15 @@ void SourceAligner::Reported(int64_t arrival, int64_t captureTime)
 
 void SourceAligner::Arrived(int64_t arrival)
 {
+    const int64_t received = inputFrame + int64_t(input.size() / 2);
+    if (received == 0) {
+        return; // nothing captured yet says nothing about when capturing began
+    }
     if (firstArrival < 0) {
         firstArrival = arrival;
     }
     lastArrival = arrival;
-    clock.Observe(arrival, inputFrame + int64_t(input.size() / 2));
+    clock.Observe(arrival, received);
 }
 
 int64_t SourceAligner::ReceivedUntil() const

@@ -161,14 +161,24 @@ std::vector<BeepOffset> MeasureBeepOffsets(const std::string &path, QPoint origi
         // The picture's own time scale near the beep: paused stretches move it.
         std::vector<double> origins;
         for (const auto &[time, clock] : shown) {
-            if (std::abs(clock - wrap(beep)) < 500.0) {
+            if (std::abs(clock - wrap(beep)) < 1000.0) {
                 origins.push_back(clock - time * 1000.0);
             }
         }
-        if (origins.size() < 5) {
+        if (origins.size() < 3) {
             continue;
         }
-        const double videoTime = (wrap(beep) - Median(origins)) / 1000.0;
+        // A frame never shows a later clock than when it was grabbed, but it may show an earlier
+        // one when the scene waited for the CPU: the latest origin is the truest, once readings
+        // far from the rest are left out.
+        const double middle = Median(origins);
+        double latest = middle;
+        for (const double origin : origins) {
+            if (origin < middle + 20.0) {
+                latest = std::max(latest, origin);
+            }
+        }
+        const double videoTime = (wrap(beep) - latest) / 1000.0;
         const auto nearest = std::min_element(onsets.begin(), onsets.end(), [&](double a, double b) {
             return std::abs(a - videoTime) < std::abs(b - videoTime);
         });

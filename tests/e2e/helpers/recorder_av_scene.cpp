@@ -98,7 +98,8 @@ bool StartPlayer(Player &player)
     pa_buffer_attr attributes;
     attributes.maxlength = uint32_t(-1);
     attributes.tlength = uint32_t(pa_usec_to_bytes(100'000, &spec));
-    attributes.prebuf = uint32_t(-1);
+    // An underrun does not hold the stream back: a frame's play time stays where it was.
+    attributes.prebuf = 0;
     attributes.minreq = uint32_t(-1);
     attributes.fragsize = uint32_t(-1);
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |

@@ -49,7 +49,8 @@ if [ "${1:-}" = "--inside" ]; then
     theirs "$out/ffmpeg-start.mp4"
     report "ffmpeg, start" "$out/ffmpeg-start.mp4"
 
-    ours "$out/ours-stalls.mp4" &
+    "$build/bin/pictarra-record" --area 0,0,640,480 --seconds "$seconds" "$out/ours-stalls.mp4" \
+        >/dev/null &
     recorder=$!
     stall_twice
     wait "$recorder"
@@ -60,7 +61,9 @@ if [ "${1:-}" = "--inside" ]; then
     wait "$recorder"
     report "ffmpeg, two 300 ms stalls at 3.3 s and 7.6 s" "$out/ffmpeg-stalls.mp4"
 
-    ours "$out/ours-pause.mp4" &
+    # Started directly (not through a function's subshell): the signal must reach the recorder.
+    "$build/bin/pictarra-record" --area 0,0,640,480 --seconds "$seconds" "$out/ours-pause.mp4" \
+        >/dev/null &
     recorder=$!
     sleep 3.1
     kill -USR1 "$recorder"

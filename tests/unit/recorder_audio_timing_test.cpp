@@ -288,3 +288,46 @@ TEST(RecorderAudioTiming, SoundCapturedBeforeAPauseIsKeptAndTheResumeContinuesIn
         ASSERT_NEAR(recorded[i], expected, 2e-3) << "frame " << frame;
     }
 }
+
+TEST(RecorderAudioTiming, ASourceClockRunningApartIsFollowedWithoutJumps)
+{
+    // A source whose 48 kHz are really 48 004.8 Hz on the recorder's clock (100 ppm fast): after
+    // two minutes it has delivered 12 ms more than its nominal rate says.
+    Delivery d;
+    d.timeline.Start(kStart);
+    const double trueRate = 48'004.8;
+    std::vector<float> recorded;
+    for (int piece = 0; piece < 12'000; ++piece) {
+        const int64_t captured = kStart + int64_t(double(d.frames) / trueRate * 1e7);
+        const int64_t arrival = captured + int64_t(480 / trueRate * 1e7) + (piece % 4) * kMs;
+        d.Deliver(captured, arrival, 480);
+        // The mixer takes what is a second old.
+        const int64_t due = ToAudioFrames(arrival - kStart) - 48'000;
+        if (due > int64_t(recorded.size() / 2)) {
+            const std::vector<float> more =
+                d.Take(int64_t(recorded.size() / 2), size_t(due) - recorded.size() / 2);
+            recorded.insert(recorded.end(), more.begin(), more.end());
+        }
+    }
+    // The recording's frame k holds what the source captured at k / 48 000 s: the source's frame
+    // k * 48 004.8 / 48 000. Uncorrected, that is 12 ms (576 frames) off after two minutes.
+    const auto errorAt = [&](size_t from, int lag) {
+        double sum = 0;
+        for (size_t k = from; k < from + 2'000; ++k) {
+            const double sourceFrame = double(int64_t(k) + lag) * trueRate / 48'000;
+            const double expected = 0.5 * std::sin(2 * M_PI * 440 * sourceFrame / 48'000);
+            sum += (recorded[2 * k] - expected) * (recorded[2 * k] - expected);
+        }
+        return sum / 2'000;
+    };
+    for (const size_t second : { 10u, 60u, 115u }) {
+        int best = 0;
+        for (int lag = -54; lag <= 54; ++lag) { // half the tone's period either way
+            if (errorAt(48'000 * second, lag) < errorAt(48'000 * second, best)) {
+                best = lag;
+            }
+        }
+        EXPECT_LE(std::abs(best), 24) << "at " << second << " s"; // half a millisecond
+        EXPECT_LT(errorAt(48'000 * second, best), 1e-5) << "at " << second << " s";
+    }
+}

@@ -24,12 +24,15 @@ namespace {
 // busy machine; faults of the recorder are tens to hundreds.
 constexpr double kToleranceMs = 20.0;
 
-std::unique_ptr<ChildProcess> startScene(QRect area)
+// The beeps play into `sink` (the desktop's "mic_in" is what the microphone "mic" hears).
+std::unique_ptr<ChildProcess> startScene(QRect area, const QString &sink = {})
 {
-    auto scene = std::make_unique<ChildProcess>(
-        helperPath("recorder_av_scene"),
-        QStringList { QString::number(area.x()), QString::number(area.y()),
-                      QString::number(area.width()), QString::number(area.height()) });
+    QStringList arguments { QString::number(area.x()), QString::number(area.y()),
+                            QString::number(area.width()), QString::number(area.height()) };
+    if (!sink.isEmpty()) {
+        arguments << sink;
+    }
+    auto scene = std::make_unique<ChildProcess>(helperPath("recorder_av_scene"), arguments);
     EXPECT_TRUE(scene->start()) << scene->errorString().toStdString();
     EXPECT_TRUE(scene->waitForOutput("shown", kDefaultWait));
     // The first beep is announced once the scene's sound plays.
@@ -210,4 +213,29 @@ TEST_F(RecorderSync, APauseKeepsSoundInStepAndWritesWhatCameBeforeIt)
     const auto media = media_probe::ProbeMedia(path("paused.mp4"));
     ASSERT_TRUE(media.has_value());
     EXPECT_NEAR(end, media->Video()->lastTime, 0.1);
+}
+
+TEST_F(RecorderSync, MicrophoneSoundKeepsItsPlacePastTwentySeconds)
+{
+    const QRect area(0, 0, 640, 480);
+    const auto scene = startScene(area, "mic_in");
+    record(area, "microphone.mp4", std::chrono::seconds(24),
+           { { EncodableValue("systemAudio"), EncodableValue(false) },
+             { EncodableValue("microphone"), EncodableValue(true) },
+             { EncodableValue("microphoneDevice"), EncodableValue("mic") } });
+    const auto offsets = media_probe::MeasureBeepOffsets(
+        path("microphone.mp4"), area.topLeft(), media_probe::ParseBeepTimes(scene->output()));
+    SCOPED_TRACE(describe(offsets));
+    ASSERT_GE(offsets.size(), 10u);
+    const double first = offsets.front().OffsetMs();
+    for (const BeepOffset &o : offsets) {
+        EXPECT_LE(std::abs(o.OffsetMs()), kToleranceMs);
+        EXPECT_LE(std::abs(o.OffsetMs() - first), kToleranceMs);
+    }
+    const auto audio = media_probe::DecodeAudioSamples(path("microphone.mp4"));
+    ASSERT_TRUE(audio.has_value());
+    const double end = audio->TimeOf(audio->left.size());
+    EXPECT_EQ(media_probe::CountToneJumps(*audio, 880.0, audio->startTime + 0.01, end - 0.02,
+                                          beepStretches(*audio)),
+              0);
 }

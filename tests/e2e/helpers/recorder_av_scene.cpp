@@ -4,7 +4,8 @@
 // while a 2 kHz beep of 100 ms plays into the default sound server's sink every 2 s. For every
 // beep it prints the clock time its first sample is played, from the server's own timing:
 //   beep <milliseconds, fractional>
-//   recorder_av_scene X Y WIDTH HEIGHT
+//   recorder_av_scene X Y WIDTH HEIGHT [SINK]
+// SINK: where the beeps play (default: the server's default sink).
 // Prints "shown" once the window is on screen; runs until it is killed.
 #include <pulse/pulseaudio.h>
 #include <xcb/xcb.h>
@@ -74,7 +75,7 @@ void SignalStream(pa_stream *, void *loop)
     pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0);
 }
 
-bool StartPlayer(Player &player)
+bool StartPlayer(Player &player, const char *sink)
 {
     player.loop = pa_threaded_mainloop_new();
     player.context = pa_context_new(pa_threaded_mainloop_get_api(player.loop), "av scene");
@@ -104,8 +105,7 @@ bool StartPlayer(Player &player)
     attributes.fragsize = uint32_t(-1);
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
                                          PA_STREAM_AUTO_TIMING_UPDATE);
-    if (pa_stream_connect_playback(player.stream, nullptr, &attributes, flags, nullptr, nullptr) <
-        0) {
+    if (pa_stream_connect_playback(player.stream, sink, &attributes, flags, nullptr, nullptr) < 0) {
         pa_threaded_mainloop_unlock(player.loop);
         return false;
     }
@@ -140,7 +140,7 @@ double PlayTimeMs(Player &player, int64_t frame)
 int main(int argc, char **argv)
 {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s X Y WIDTH HEIGHT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s X Y WIDTH HEIGHT [SINK]\n", argv[0]);
         return 2;
     }
     const int x = std::atoi(argv[1]);
@@ -177,7 +177,7 @@ int main(int argc, char **argv)
     xcb_flush(c);
 
     Player player;
-    if (!StartPlayer(player)) {
+    if (!StartPlayer(player, argc > 5 ? argv[5] : nullptr)) {
         std::fprintf(stderr, "no sound server\n");
         return 1;
     }

@@ -24,7 +24,7 @@ packages=(
     # PNG output (zlib); libpng reads it back in the tests; openssl makes a test certificate
     zlib1g-dev libpng-dev openssl
     # screen recorder: FFmpeg (x264, x265, AAC, MP4) and PulseAudio
-    libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libpulse-dev
+    libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libpulse-dev
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # test desktop

@@ -10,7 +10,8 @@
 # --scale       QT_SCALE_FACTOR for the command (the desktop's own programs stay unscaled)
 # --no-tray     no system tray host; the command gets TEST_DESKTOP_TRAY=none and may start its own
 # --pulseaudio  a private PulseAudio server: the default sink "sys_out" (a null sink) with a
-#               440 Hz tone playing into it, and a microphone "mic" that hears an 880 Hz tone
+#               440 Hz tone playing into it, and a microphone "mic" that hears an 880 Hz tone;
+#               the command gets TEST_DESKTOP_PULSEAUDIO_PID
 # --compositor  a compositing manager (xcompmgr), so that see-through window pixels show what
 #               lies behind them; the command gets TEST_DESKTOP_COMPOSITOR=1
 #
@@ -224,6 +225,8 @@ if [ -n "$pulseaudio" ]; then
         --load="module-remap-source master=mic_in.monitor source_name=mic source_properties=device.description=Test-Microphone" \
         >"$tmp/pulseaudio.log" 2>&1 &
     started+=($!)
+    # Tests that make the server stall (SIGSTOP / SIGCONT) need to know which process it is.
+    export TEST_DESKTOP_PULSEAUDIO_PID=$!
     pulse_ready() { pactl info && pactl list short sources | grep -q '^[0-9]*[[:space:]]mic[[:space:]]'; }
     wait_for 20 pulse_ready || { cat "$tmp/pulseaudio.log" >&2; fail "pulseaudio did not start"; }
     pactl set-default-sink sys_out >/dev/null && pactl set-default-source mic >/dev/null \

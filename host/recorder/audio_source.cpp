@@ -1,5 +1,7 @@
 #include "host/recorder/audio_source.h"
 
+#include "host/recorder/clock.h"
+
 namespace pictarra::recorder {
 
 namespace {
@@ -153,8 +155,11 @@ bool AudioSource::Open(bool loopback, const std::string &device)
     attributes.maxlength = bytesPerSecond;
     attributes.fragsize = uint32_t(pa_usec_to_bytes(10'000, &query.details->sampleSpec));
     attributes.tlength = attributes.prebuf = attributes.minreq = uint32_t(-1);
-    if (pa_stream_connect_record(stream, sourceName.c_str(), &attributes,
-                                 PA_STREAM_ADJUST_LATENCY) < 0) {
+    // The server's timing, kept current and interpolated between updates, tells when the
+    // sound that is read was captured.
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+                                         PA_STREAM_AUTO_TIMING_UPDATE);
+    if (pa_stream_connect_record(stream, sourceName.c_str(), &attributes, flags) < 0) {
         return false;
     }
     PulseConnection::Deadline deadline(*connection, kAnswerMilliseconds);
@@ -167,11 +172,11 @@ bool AudioSource::Open(bool loopback, const std::string &device)
             return false;
         }
     }
-    resampler = std::make_unique<Resampler>(format);
-    return true;
+    aligner = std::make_unique<SourceAligner>(format.sampleRate, query.details->isMonitor);
+    return aligner->IsOpen();
 }
 
-void AudioSource::Drain()
+void AudioSource::Drain(const RecordingTimeline &timeline, bool final)
 {
     {
         PulseConnection::Lock lock(*connection);
@@ -183,20 +188,28 @@ void AudioSource::Drain()
             }
             const void *data = nullptr;
             size_t bytes = 0;
-            if (pa_stream_peek(stream, &data, &bytes) < 0) {
+            if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) {
                 // What could not be read stays with the server for the next pass.
-                return;
-            }
-            if (bytes == 0) {
                 break;
             }
+            pa_usec_t latency = 0;
+            int negative = 0;
+            if (pa_stream_get_latency(stream, &latency, &negative) == 0) {
+                const int64_t now = Now100ns();
+                const int64_t age = int64_t(latency) * 10 * (negative ? -1 : 1);
+                aligner->Reported(now, now - age);
+            }
             // A hole in the stream (no data but a length) is silence.
-            resampler->Append(static_cast<const uint8_t *>(data), bytes / frameSize,
-                              data == nullptr);
+            stereo.clear();
+            AppendStereo(static_cast<const uint8_t *>(data), bytes / frameSize, data == nullptr,
+                         format, stereo);
+            aligner->Receive(stereo.data(), stereo.size() / 2);
             pa_stream_drop(stream);
         }
     }
-    resampler->Resample();
+    // Taken after reading: everything read had been captured by now.
+    aligner->Arrived(Now100ns());
+    aligner->Place(timeline, track, final);
 }
 
 } // namespace pictarra::recorder

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/recorder/audio_aligner.h"
 #include "host/recorder/audio_mixing.h"
 #include "host/recorder/pulse_connection.h"
 
@@ -23,17 +24,22 @@ public:
     // when the source is recording in a usable format.
     bool Open(bool loopback, const std::string &device);
 
-    // Reads everything the server has delivered and resamples it.
-    void Drain();
-    void Reset() { resampler->Reset(); }
-    std::deque<float> &Queue() { return resampler->Queue(); }
+    // Reads everything the server has delivered, and puts it on the track where its capture
+    // time falls on the timeline (`final`: all of it, nothing held back).
+    void Drain(const RecordingTimeline &timeline, bool final = false);
+    // The sound waiting to be mixed.
+    SourceTrack &Track() { return track; }
+    // The recorder's clock time up to which sound has been received.
+    int64_t ReceivedUntil() const { return aligner->ReceivedUntil(); }
     const SourceFormat &Format() const { return format; }
 
 private:
     std::shared_ptr<PulseConnection> connection;
     pa_stream *stream = nullptr;
     SourceFormat format;
-    std::unique_ptr<Resampler> resampler;
+    std::unique_ptr<SourceAligner> aligner;
+    SourceTrack track;
+    std::vector<float> stereo;
 };
 
 // The layout of a PulseAudio sample format, or none for the ones a recording does not read.

@@ -168,6 +168,11 @@ std::string ScreenRecorder::StartThreads()
     try {
         StartVideoPipeline();
         startTime = Now100ns();
+        {
+            std::lock_guard lock(timelineLock);
+            timeline.Start(startTime);
+        }
+        stopTime = 0;
         recording = true;
         captureThread = std::thread(&ScreenRecorder::CaptureLoop, this);
         if (!audioSources.empty()) {
@@ -184,6 +189,10 @@ void ScreenRecorder::Pause()
 {
     if (recording && !paused) {
         pauseStart = Now100ns();
+        {
+            std::lock_guard lock(timelineLock);
+            timeline.Pause(pauseStart);
+        }
         paused = true;
         border.Recolour(RecordingBorder::paused);
         wake.notify_all();
@@ -193,7 +202,12 @@ void ScreenRecorder::Pause()
 void ScreenRecorder::Resume()
 {
     if (recording && paused) {
-        pausedTotal += Now100ns() - pauseStart;
+        const int64_t now = Now100ns();
+        {
+            std::lock_guard lock(timelineLock);
+            timeline.Resume(now);
+        }
+        pausedTotal += now - pauseStart;
         {
             std::lock_guard lock(wakeLock);
             paused = false;
@@ -211,6 +225,7 @@ std::string ScreenRecorder::Stop()
     if (paused) {
         Resume();
     }
+    stopTime = Now100ns();
     {
         std::lock_guard lock(wakeLock);
         recording = false;

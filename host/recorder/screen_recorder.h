@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/recorder/audio_encoder.h"
+#include "host/recorder/audio_timeline.h"
 #include "host/recorder/ffmpeg_handles.h"
 #include "host/recorder/frame_converter.h"
 #include "host/recorder/frame_slots.h"
@@ -124,6 +125,10 @@ private:
     OverlayLayer overlay; // conversion thread
     std::shared_ptr<PulseConnection> pulse;
     std::vector<std::unique_ptr<AudioSource>> audioSources; // audio thread
+    // The start and the pauses on the recorder's clock, for placing sound by its capture time.
+    std::mutex timelineLock;
+    RecordingTimeline timeline;
+    int64_t stopTime = 0; // set by Stop before the audio thread ends: its sound is finished
 
     std::thread captureThread;
     std::thread convertThread;

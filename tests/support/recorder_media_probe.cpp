@@ -203,6 +203,26 @@ int DecodeAllVideoFrames(const std::string &path)
     return ok ? frames : -1;
 }
 
+namespace {
+
+QImage ToImage(const AVFrame *frame)
+{
+    QImage image(frame->width, frame->height, QImage::Format_RGB32);
+    SwsContext *convert =
+        sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                       frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+    // The recorder writes BT.709, limited range.
+    sws_setColorspaceDetails(convert, sws_getCoefficients(SWS_CS_ITU709), 0,
+                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    uint8_t *target[] = { image.bits() };
+    const int stride[] = { int(image.bytesPerLine()) };
+    sws_scale(convert, frame->data, frame->linesize, 0, frame->height, target, stride);
+    sws_freeContext(convert);
+    return image;
+}
+
+} // namespace
+
 QImage DecodeVideoFrame(const std::string &path, int wanted)
 {
     Input input = Open(path);
@@ -213,20 +233,53 @@ QImage DecodeVideoFrame(const std::string &path, int wanted)
     QImage image;
     int position = 0;
     DecodeStream(input.get(), index, [&](AVFrame *frame) {
-        image = QImage(frame->width, frame->height, QImage::Format_RGB32);
-        SwsContext *convert =
-            sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                           frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
-        // The recorder writes BT.709, limited range.
-        sws_setColorspaceDetails(convert, sws_getCoefficients(SWS_CS_ITU709), 0,
-                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-        uint8_t *target[] = { image.bits() };
-        const int stride[] = { int(image.bytesPerLine()) };
-        sws_scale(convert, frame->data, frame->linesize, 0, frame->height, target, stride);
-        sws_freeContext(convert);
+        image = ToImage(frame);
         return position++ < wanted;
     });
     return image;
+}
+
+bool ForEachVideoFrame(const std::string &path,
+                       const std::function<bool(double time, const QImage &frame)> &use)
+{
+    Input input = Open(path);
+    const int index = input ? FindStream(input.get(), AVMEDIA_TYPE_VIDEO) : -1;
+    if (index < 0) {
+        return false;
+    }
+    const AVRational base = input->streams[index]->time_base;
+    return DecodeStream(input.get(), index, [&](AVFrame *frame) {
+        return use(double(frame->best_effort_timestamp) * av_q2d(base), ToImage(frame));
+    });
+}
+
+std::optional<DecodedAudio> DecodeAudioSamples(const std::string &path)
+{
+    Input input = Open(path);
+    const int index = input ? FindStream(input.get(), AVMEDIA_TYPE_AUDIO) : -1;
+    if (index < 0) {
+        return std::nullopt;
+    }
+    const AVRational base = input->streams[index]->time_base;
+    DecodedAudio audio;
+    audio.sampleRate = input->streams[index]->codecpar->sample_rate;
+    bool first = true;
+    const bool ok = DecodeStream(input.get(), index, [&](AVFrame *frame) {
+        if (frame->format != AV_SAMPLE_FMT_FLTP) {
+            return false;
+        }
+        if (first) {
+            first = false;
+            audio.startTime = double(frame->best_effort_timestamp) * av_q2d(base);
+        }
+        const auto *samples = reinterpret_cast<const float *>(frame->data[0]);
+        audio.left.insert(audio.left.end(), samples, samples + frame->nb_samples);
+        return true;
+    });
+    if (!ok || audio.left.empty() || audio.sampleRate == 0) {
+        return std::nullopt;
+    }
+    return audio;
 }
 
 std::optional<AudioSummary> DecodeAudio(const std::string &path)

@@ -9,6 +9,7 @@ extern "C" {
 
 #include <QImage>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,21 @@ struct AudioSummary
     double crossingsPerSecond = 0; // sign changes: twice the frequency of a tone
 };
 std::optional<AudioSummary> DecodeAudio(const std::string &path);
+
+// Every video frame in presentation order with its presentation time in seconds, as RGB, until
+// `use` returns false. False when the file or its decoder fails.
+bool ForEachVideoFrame(const std::string &path,
+                       const std::function<bool(double time, const QImage &frame)> &use);
+
+// The sound track's left channel as decoded, and the presentation time of its first sample.
+struct DecodedAudio
+{
+    int sampleRate = 0;
+    double startTime = 0;
+    std::vector<float> left;
+    double TimeOf(size_t sample) const { return startTime + double(sample) / sampleRate; }
+};
+std::optional<DecodedAudio> DecodeAudioSamples(const std::string &path);
 
 // The four-letter types of the file's top-level boxes, in file order.
 std::vector<std::string> TopLevelBoxes(const std::string &path);

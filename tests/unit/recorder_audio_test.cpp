@@ -74,88 +74,28 @@ TEST(RecorderAudio, OnlyFloat32AndSigned16To32BitSourcesAreUsable)
 
 TEST(RecorderAudio, MonoIsDoubledAndChannelsAfterTheSecondAreLeftOut)
 {
-    Resampler mono(format(1, 16, false));
+    std::vector<float> stereo;
     const auto monoBytes = bytesOf(std::vector<int16_t> { 16384, -16384 });
-    mono.Append(monoBytes.data(), 2, false);
-    EXPECT_EQ(mono.Input(), (std::vector<float> { 0.5f, 0.5f, -0.5f, -0.5f }));
+    AppendStereo(monoBytes.data(), 2, false, format(1, 16, false), stereo);
+    EXPECT_EQ(stereo, (std::vector<float> { 0.5f, 0.5f, -0.5f, -0.5f }));
 
     // 7.1: only front left and right count.
-    Resampler surround(format(8, 32, true));
+    stereo.clear();
     const auto frame =
         bytesOf(std::vector<float> { 0.1f, 0.2f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f });
-    surround.Append(frame.data(), 1, false);
-    EXPECT_EQ(surround.Input(), (std::vector<float> { 0.1f, 0.2f }));
+    AppendStereo(frame.data(), 1, false, format(8, 32, true), stereo);
+    EXPECT_EQ(stereo, (std::vector<float> { 0.1f, 0.2f }));
 
-    // A packet the server marks silent.
-    surround.Append(frame.data(), 1, true);
-    EXPECT_EQ(surround.Input(), (std::vector<float> { 0.1f, 0.2f, 0.0f, 0.0f }));
+    // A packet the server marks silent, and a hole without data.
+    AppendStereo(frame.data(), 1, true, format(8, 32, true), stereo);
+    AppendStereo(nullptr, 1, false, format(8, 32, true), stereo);
+    EXPECT_EQ(stereo, (std::vector<float> { 0.1f, 0.2f, 0.0f, 0.0f, 0.0f, 0.0f }));
 }
 
-TEST(RecorderAudio, ResamplingTo48kHzIsLinearAndKeepsItsPlaceAcrossCalls)
+TEST(RecorderAudio, MixIsClippedNotWrapped)
 {
-    Resampler cd(format(2, 32, true, 44100));
-    EXPECT_DOUBLE_EQ(cd.Step(), 0.91875);
-    // A ramp: every output sample must lie on it, wherever the read position falls.
-    std::vector<float> ramp;
-    for (int i = 0; i < 882; ++i) {
-        ramp.push_back(float(i) / 1000.0f);
-        ramp.push_back(-float(i) / 1000.0f);
-    }
-    const auto bytes = bytesOf(ramp);
-    cd.Append(bytes.data(), 441, false);
-    cd.Resample();
-    const size_t first = cd.Queue().size() / 2;
-    EXPECT_NEAR(double(first), 480.0, 1.0);
-    cd.Append(bytes.data() + 441 * 8, 441, false);
-    cd.Resample();
-    EXPECT_NEAR(double(cd.Queue().size() / 2), 960.0, 1.0);
-    for (size_t k = 0; k < cd.Queue().size() / 2; ++k) {
-        const double expected = double(k) * 0.91875 / 1000.0;
-        ASSERT_NEAR(cd.Queue()[2 * k], expected, 1e-5) << k;
-        ASSERT_NEAR(cd.Queue()[2 * k + 1], -expected, 1e-5) << k;
-    }
-    // At most the last half second waits to be mixed.
-    std::vector<float> second(2 * 44100 * 2, 0.25f);
-    const auto more = bytesOf(second);
-    cd.Append(more.data(), 2 * 44100, false);
-    cd.Resample();
-    EXPECT_EQ(cd.Queue().size(), Resampler::maxQueued);
-
-    cd.Reset();
-    EXPECT_TRUE(cd.Queue().empty());
-    EXPECT_TRUE(cd.Input().empty());
-}
-
-TEST(RecorderAudio, MixingSumsClipsAndPadsWithSilence)
-{
-    std::deque<float> full { 1.0f, -1.0f, 0.75f, -0.75f, 0.1f, 0.2f };
-    std::deque<float> alsoFull { 1.0f, -1.0f, 0.75f, -0.75f };
-    std::vector<float> mix;
     std::vector<int16_t> pcm;
-    MixToPcm16({ &full, &alsoFull }, 4, mix, pcm);
-    // Clipped to +-32767 rather than wrapped; the shorter source adds silence; 0.1 * 32767 =
-    // 3276.7 keeps only its whole part.
-    EXPECT_EQ(pcm, (std::vector<int16_t> { 32767, -32767, 32767, -32767, 3276, 6553, 0, 0 }));
-    EXPECT_TRUE(full.empty());
-    EXPECT_TRUE(alsoFull.empty());
-
-    std::deque<float> longer(10, 0.5f);
-    MixToPcm16({ &longer }, 2, mix, pcm);
-    EXPECT_EQ(pcm, (std::vector<int16_t>(4, 16383)));
-    EXPECT_EQ(longer.size(), 6u);
-}
-
-TEST(RecorderAudio, FramesAreDueFiftyMillisecondsBehindTheClockAtMostOneSecondAtOnce)
-{
-    const int64_t start = 1'000'000'000;
-    // 50 ms in: nothing yet.
-    EXPECT_EQ(FramesDue(start + 500'000, start, 0, 0), 0);
-    // 60 ms in: 10 ms = 480 frames.
-    EXPECT_EQ(FramesDue(start + 600'000, start, 0, 0), 480);
-    EXPECT_EQ(FramesDue(start + 600'000, start, 0, 300), 180);
-    EXPECT_EQ(FramesDue(start + 600'000, start, 0, 480), 0);
-    // Paused time does not count.
-    EXPECT_EQ(FramesDue(start + 20'600'000, start, 20'000'000, 0), 480);
-    // After a stall the loop catches up a second per pass.
-    EXPECT_EQ(FramesDue(start + 100'500'000, start, 0, 0), 48'000);
+    // Two sources at full scale summed; 0.1 * 32767 = 3276.7 keeps only its whole part.
+    ToPcm16({ 2.0f, -2.0f, 1.0f, -1.0f, 0.1f, 0.2f }, pcm);
+    EXPECT_EQ(pcm, (std::vector<int16_t> { 32767, -32767, 32767, -32767, 3276, 6553 }));
 }

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
+#include <vector>
 
 using namespace pictarra;
 using recorder::tool::RecordOptions;
@@ -23,9 +24,13 @@ namespace {
 
 int signalPipe[2] = { -1, -1 };
 
-void OnSignal(int)
+// SIGUSR1 pauses or resumes; the others stop.
+constexpr char kStopByte = 1;
+constexpr char kPauseByte = 2;
+
+void OnSignal(int signal)
 {
-    const char byte = 1;
+    const char byte = signal == SIGUSR1 ? kPauseByte : kStopByte;
     [[maybe_unused]] const auto written = write(signalPipe[1], &byte, 1);
 }
 
@@ -35,6 +40,15 @@ std::string ErrorText(const engine::MethodResult &result)
         return "the recorder does not answer";
     }
     return result.errorMessage.value_or(result.errorCode);
+}
+
+QCoro::Task<> Invoke(engine::MethodChannel &channel, std::string method)
+{
+    auto call = channel.invokeMethod(method);
+    const engine::MethodResult result = co_await call;
+    if (!result.isSuccess()) {
+        std::fprintf(stderr, "%s: %s\n", method.c_str(), ErrorText(result).c_str());
+    }
 }
 
 QCoro::Task<int> ListDevices(engine::MethodChannel &channel)
@@ -151,17 +165,25 @@ int main(int argc, char **argv)
         std::perror("pictarra-record");
         return 1;
     }
+    bool paused = false;
+    std::vector<QCoro::Task<>> pending;
     QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
-        char byte;
+        char byte = kStopByte;
         [[maybe_unused]] const auto got = read(signalPipe[0], &byte, 1);
-        stopTimer.start(0);
+        if (byte == kPauseByte) {
+            paused = !paused;
+            pending.push_back(Invoke(channel, paused ? "pause" : "resume"));
+        } else {
+            stopTimer.start(0);
+        }
     });
     struct sigaction action = {};
     action.sa_handler = &OnSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGUSR1, &action, nullptr);
 
     int exitCode = 1;
     auto run = [&]() -> QCoro::Task<> {

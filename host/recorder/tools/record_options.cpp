@@ -13,7 +13,7 @@ const char *const usage =
        pictarra-record --list-audio-devices
 
 Records the screen into an MP4 file until the time is up or SIGINT/SIGTERM arrives, then
-finishes the file. Prints "recording WIDTHxHEIGHT CODEC" once the recording runs; on failure
+finishes the file; SIGUSR1 pauses and resumes. Prints "recording WIDTHxHEIGHT CODEC" once the recording runs; on failure
 prints the reason to stderr and exits with 1 (2 for a wrong command line).
 
 Options:

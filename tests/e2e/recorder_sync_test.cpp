@@ -1,0 +1,241 @@
+// Sound against picture in real recordings: the scene recorder_av_scene shows the clock and
+// beeps every 2 s into the test desktop's sound server (where a 440 Hz tone plays all the time);
+// the recordings are read back and every beep is looked up in the picture and in the sound.
+
+#include "recorder_av_sync.h"
+#include "tests/e2e/recorder_fixture.h"
+#include "tests/e2e/support/wait.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cmath>
+#include <cstdlib>
+#include <signal.h>
+
+using namespace pictarra;
+using namespace pictarra::e2e;
+using engine::EncodableMap;
+using engine::EncodableValue;
+using media_probe::BeepOffset;
+
+namespace {
+
+// The scene's own timing (its drawing and its sound stream) wanders by a few milliseconds on a
+// busy machine; faults of the recorder are tens to hundreds.
+constexpr double kToleranceMs = 20.0;
+
+// The beeps play into `sink` (the desktop's "mic_in" is what the microphone "mic" hears).
+std::unique_ptr<ChildProcess> startScene(QRect area, const QString &sink = {})
+{
+    QStringList arguments { QString::number(area.x()), QString::number(area.y()),
+                            QString::number(area.width()), QString::number(area.height()) };
+    if (!sink.isEmpty()) {
+        arguments << sink;
+    }
+    auto scene = std::make_unique<ChildProcess>(helperPath("recorder_av_scene"), arguments);
+    EXPECT_TRUE(scene->start()) << scene->errorString().toStdString();
+    EXPECT_TRUE(scene->waitForOutput("shown", kDefaultWait));
+    // The first beep is announced once the scene's sound plays.
+    EXPECT_TRUE(scene->waitForOutput("beep", std::chrono::seconds(5)));
+    return scene;
+}
+
+std::string describe(const std::vector<BeepOffset> &offsets)
+{
+    std::string text;
+    for (const BeepOffset &o : offsets) {
+        text += "at " + std::to_string(o.videoTime) + " s: " + std::to_string(o.OffsetMs()) +
+            " ms; ";
+    }
+    return text;
+}
+
+// The stretches around each beep, where the steady tone is not alone.
+std::vector<std::pair<double, double>> beepStretches(const media_probe::DecodedAudio &audio)
+{
+    std::vector<std::pair<double, double>> stretches;
+    for (const double onset : media_probe::ToneOnsets(audio, media_probe::kSceneBeepFrequency)) {
+        stretches.emplace_back(onset - 0.05, onset + 0.2);
+    }
+    return stretches;
+}
+
+// 10 ms pieces of the steady tone that are (nearly) silent: sound missing from the file.
+int silentPieces(const media_probe::DecodedAudio &audio, double from, double to)
+{
+    const size_t piece = size_t(audio.sampleRate / 100);
+    int silent = 0;
+    for (double t = from; t + 0.01 <= to; t += 0.01) {
+        const size_t begin = size_t((t - audio.startTime) * audio.sampleRate);
+        double sum = 0;
+        for (size_t i = begin; i < begin + piece && i < audio.left.size(); ++i) {
+            sum += double(audio.left[i]) * audio.left[i];
+        }
+        silent += std::sqrt(sum / double(piece)) < 0.02 ? 1 : 0;
+    }
+    return silent;
+}
+
+class RecorderSync : public RecorderTest
+{
+protected:
+    // Stops the sound server for a while, as a busy or swapped-out server would; notes when.
+    void stallSoundServer(std::chrono::milliseconds duration)
+    {
+        stalls.push_back(double(
+            std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::steady_clock::now().time_since_epoch())
+                .count()) /
+                         1000.0);
+        const pid_t server = pid_t(std::atoi(qgetenv("TEST_DESKTOP_PULSEAUDIO_PID").constData()));
+        ASSERT_GT(server, 0) << "needs the test desktop's own sound server (--pulseaudio)";
+        ASSERT_EQ(kill(server, SIGSTOP), 0);
+        runEventsFor(duration);
+        ASSERT_EQ(kill(server, SIGCONT), 0);
+    }
+    // The scene's own beeps stall with the server: the ones played during a stall or just after
+    // it have no clear time.
+    std::vector<double> beepsAwayFromStalls(const std::vector<double> &beeps) const
+    {
+        std::vector<double> kept;
+        for (const double beep : beeps) {
+            const bool near = std::any_of(stalls.begin(), stalls.end(), [&](double stall) {
+                return beep > stall - 100.0 && beep < stall + 1000.0;
+            });
+            if (!near) {
+                kept.push_back(beep);
+            }
+        }
+        return kept;
+    }
+
+    std::vector<double> stalls; // the clock in milliseconds (the scene's clock)
+};
+
+} // namespace
+
+TEST_F(RecorderSync, SoundAndPictureLineUpFromTheStartAtEverySizeAndCodec)
+{
+    struct Case
+    {
+        QRect area;
+        const char *codec;
+        std::chrono::milliseconds duration; // the largest gets few frames a second here
+    };
+    const Case cases[] = {
+        { QRect(0, 0, 640, 480), "h264", std::chrono::milliseconds(4500) },
+        { QRect(0, 0, 1920, 1080), "h264", std::chrono::milliseconds(4500) },
+        { QRect(0, 0, 3840, 2160), "hevc", std::chrono::milliseconds(6500) },
+    };
+    const auto scene = startScene(cases[2].area);
+    for (const Case &c : cases) {
+        const std::string file = std::to_string(c.area.width()) + ".mp4";
+        record(c.area, file, c.duration,
+               { { EncodableValue("codec"), EncodableValue(c.codec) } });
+        const auto offsets = media_probe::MeasureBeepOffsets(
+            path(file), QPoint(0, 0), media_probe::ParseBeepTimes(scene->output()));
+        SCOPED_TRACE(file + ": " + describe(offsets));
+        ASSERT_GE(offsets.size(), 2u);
+        for (const BeepOffset &o : offsets) {
+            EXPECT_LE(std::abs(o.OffsetMs()), kToleranceMs);
+        }
+
+        // The steady tone is there from the first moment, without clicks.
+        const auto audio = media_probe::DecodeAudioSamples(path(file));
+        ASSERT_TRUE(audio.has_value());
+        EXPECT_EQ(silentPieces(*audio, audio->startTime, audio->startTime + 1.0), 0);
+        EXPECT_EQ(media_probe::CountToneJumps(*audio, 440.0, audio->startTime + 0.01,
+                                              audio->startTime + 3.0, beepStretches(*audio)),
+                  0);
+    }
+}
+
+TEST_F(RecorderSync, SoundStaysInStepThroughStallsOfTheSoundServer)
+{
+    const QRect area(0, 0, 640, 480);
+    const auto scene = startScene(area);
+    ASSERT_TRUE(invoke("start", startArguments(area, "stalls.mp4")).isSuccess());
+    runEventsFor(std::chrono::milliseconds(3300));
+    stallSoundServer(std::chrono::milliseconds(300));
+    runEventsFor(std::chrono::milliseconds(3700));
+    stallSoundServer(std::chrono::milliseconds(300));
+    runEventsFor(std::chrono::milliseconds(5500));
+    ASSERT_TRUE(invoke("stop").isSuccess());
+
+    const auto offsets = media_probe::MeasureBeepOffsets(
+        path("stalls.mp4"), area.topLeft(),
+        beepsAwayFromStalls(media_probe::ParseBeepTimes(scene->output())));
+    SCOPED_TRACE(describe(offsets));
+    ASSERT_GE(offsets.size(), 4u);
+    EXPECT_GT(offsets.back().videoTime, 10.0);
+    for (const BeepOffset &o : offsets) {
+        EXPECT_LE(std::abs(o.OffsetMs()), kToleranceMs);
+    }
+    const auto audio = media_probe::DecodeAudioSamples(path("stalls.mp4"));
+    ASSERT_TRUE(audio.has_value());
+    const double end = audio->TimeOf(audio->left.size());
+    EXPECT_EQ(silentPieces(*audio, audio->startTime, end - 0.02), 0);
+    EXPECT_EQ(media_probe::CountToneJumps(*audio, 440.0, audio->startTime + 0.01, end - 0.02,
+                                          beepStretches(*audio)),
+              0);
+}
+
+TEST_F(RecorderSync, APauseKeepsSoundInStepAndWritesWhatCameBeforeIt)
+{
+    const QRect area(0, 0, 640, 480);
+    const auto scene = startScene(area);
+    ASSERT_TRUE(invoke("start", startArguments(area, "paused.mp4")).isSuccess());
+    runEventsFor(std::chrono::milliseconds(3100));
+    ASSERT_TRUE(invoke("pause").isSuccess());
+    runEventsFor(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(invoke("resume").isSuccess());
+    runEventsFor(std::chrono::milliseconds(4500));
+    ASSERT_TRUE(invoke("stop").isSuccess());
+
+    const auto offsets = media_probe::MeasureBeepOffsets(
+        path("paused.mp4"), area.topLeft(), media_probe::ParseBeepTimes(scene->output()));
+    SCOPED_TRACE(describe(offsets));
+    ASSERT_GE(offsets.size(), 3u);
+    const auto isBefore = [](const BeepOffset &o) { return o.videoTime < 3.0; };
+    ASSERT_TRUE(std::any_of(offsets.begin(), offsets.end(), isBefore));
+    ASSERT_FALSE(std::all_of(offsets.begin(), offsets.end(), isBefore));
+    const double first = offsets.front().OffsetMs();
+    for (const BeepOffset &o : offsets) {
+        EXPECT_LE(std::abs(o.OffsetMs()), kToleranceMs);
+        EXPECT_LE(std::abs(o.OffsetMs() - first), kToleranceMs);
+    }
+    // The steady tone runs up to the cut and on after it, without a silent stretch, and the
+    // sound lasts as long as the picture.
+    const auto audio = media_probe::DecodeAudioSamples(path("paused.mp4"));
+    ASSERT_TRUE(audio.has_value());
+    const double end = audio->TimeOf(audio->left.size());
+    EXPECT_EQ(silentPieces(*audio, audio->startTime, end - 0.02), 0);
+    const auto media = media_probe::ProbeMedia(path("paused.mp4"));
+    ASSERT_TRUE(media.has_value());
+    EXPECT_NEAR(end, media->Video()->lastTime, 0.1);
+}
+
+TEST_F(RecorderSync, MicrophoneSoundKeepsItsPlacePastTwentySeconds)
+{
+    const QRect area(0, 0, 640, 480);
+    const auto scene = startScene(area, "mic_in");
+    record(area, "microphone.mp4", std::chrono::seconds(24),
+           { { EncodableValue("systemAudio"), EncodableValue(false) },
+             { EncodableValue("microphone"), EncodableValue(true) },
+             { EncodableValue("microphoneDevice"), EncodableValue("mic") } });
+    const auto offsets = media_probe::MeasureBeepOffsets(
+        path("microphone.mp4"), area.topLeft(), media_probe::ParseBeepTimes(scene->output()));
+    SCOPED_TRACE(describe(offsets));
+    ASSERT_GE(offsets.size(), 10u);
+    const double first = offsets.front().OffsetMs();
+    for (const BeepOffset &o : offsets) {
+        EXPECT_LE(std::abs(o.OffsetMs()), kToleranceMs);
+        EXPECT_LE(std::abs(o.OffsetMs() - first), kToleranceMs);
+    }
+    const auto audio = media_probe::DecodeAudioSamples(path("microphone.mp4"));
+    ASSERT_TRUE(audio.has_value());
+    const double end = audio->TimeOf(audio->left.size());
+    EXPECT_EQ(media_probe::CountToneJumps(*audio, 880.0, audio->startTime + 0.01, end - 0.02,
+                                          beepStretches(*audio)),
+              0);
+}

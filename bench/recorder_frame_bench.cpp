@@ -2,6 +2,7 @@
 // path), scaling 4K to 1080p, the overlay blend, the pointer, and one 10 ms pass of audio mixing.
 //   build/bin/recorder_frame_bench
 #include "host/recorder/audio_mixing.h"
+#include "host/recorder/audio_resampler.h"
 #include "host/recorder/bgrx_to_yuv.h"
 #include "host/recorder/cursor_blend.h"
 #include "host/recorder/ffmpeg_handles.h"
@@ -10,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace pictarra::recorder;
@@ -122,22 +124,29 @@ void Cursor(benchmark::State &state)
 }
 BENCHMARK(Cursor);
 
-// One pass of the audio loop: 10 ms of a 44.1 kHz stereo source resampled and mixed with a
-// second one.
+// One pass of the audio loop: 10 ms of two 44.1 kHz stereo sources read, resampled to 48 kHz
+// and mixed.
 void AudioPass(benchmark::State &state)
 {
     const SourceFormat format { 2, 16, false, 44100 };
-    Resampler a(format), b(format);
+    AudioResampler a, b;
+    a.Open(format.sampleRate);
+    b.Open(format.sampleRate);
     const auto packet = noise(441 * 4);
-    std::vector<float> mix;
+    std::vector<float> stereo, outA, outB, mix;
     std::vector<int16_t> pcm;
     for (auto _ : state) {
-        a.Append(packet.data(), 441, false);
-        b.Append(packet.data(), 441, false);
-        a.Resample();
-        b.Resample();
-        MixToPcm16({ &a.Queue(), &b.Queue() }, 480, mix, pcm);
-        benchmark::DoNotOptimize(pcm[0]);
+        stereo.clear();
+        outA.clear();
+        outB.clear();
+        AppendStereo(packet.data(), 441, false, format, stereo);
+        a.Convert(stereo.data(), 441, outA);
+        b.Convert(stereo.data(), 441, outB);
+        mix.assign(std::min(outA.size(), outB.size()), 0.0f);
+        for (size_t i = 0; i < mix.size(); ++i)
+            mix[i] = outA[i] + outB[i];
+        ToPcm16(mix, pcm);
+        benchmark::DoNotOptimize(pcm.data());
     }
 }
 BENCHMARK(AudioPass)->Unit(benchmark::kMicrosecond);

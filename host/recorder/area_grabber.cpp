@@ -156,6 +156,12 @@ bool AreaGrabber::Grab()
         if (lastError == 0) {
             lastError = kBadMatch; // an answer too short for the area
         }
+        if (xcb_connection_has_error(c) && !lostReported) {
+            lostReported = true;
+            if (displayLost) {
+                displayLost();
+            }
+        }
     }
     cursorValid = false;
     if (withCursor) {

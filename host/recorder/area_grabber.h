@@ -5,6 +5,7 @@
 #include "host/recorder/xcb_handles.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace pictarra::recorder {
@@ -27,6 +28,9 @@ public:
     // Reads the area (and the pointer's picture, when asked for) into Pixels(); false when the
     // server refused this time.
     bool Grab();
+    // Called once, on the thread that grabs, when the connection to the display has broken:
+    // every later Grab fails too.
+    void OnDisplayLost(std::function<void()> callback) { displayLost = std::move(callback); }
     uint8_t *Pixels() { return pixels; }
     int Stride() const { return stride; }
     // The pointer's picture read by the last Grab; none when it could not be read.
@@ -46,6 +50,8 @@ private:
     CursorImage cursor;
     bool cursorValid = false;
     int lastError = 0;
+    std::function<void()> displayLost;
+    bool lostReported = false;
 };
 
 } // namespace pictarra::recorder

@@ -23,8 +23,9 @@ namespace pictarra::recorder {
 
 ScreenRecorder::ScreenRecorder()
 {
-    // The encoders report their settings on every start; only real errors may reach stderr.
-    av_log_set_level(AV_LOG_ERROR);
+    // The encoders report their settings on every start, and their refusals in words of their
+    // own; what went wrong reaches the user as the recorder's text instead.
+    av_log_set_level(AV_LOG_QUIET);
 }
 
 ScreenRecorder::~ScreenRecorder()

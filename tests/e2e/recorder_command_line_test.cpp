@@ -225,6 +225,11 @@ TEST(RecorderProgram, ErrorTextsNameTheCause)
           environmentWith("DISPLAY", shallow.name),
           "Starting screen capture failed (0x00000008): the display has 16-bit colour; only "
           "24-bit colour can be recorded" },
+        // The encoder's own complaint stays out of the output.
+        { { "--codec", "hevc", "--area", "0,0,640,480", "--output-height", "6",
+            folder.filePath("x.mp4") },
+          QProcessEnvironment::systemEnvironment(),
+          "No H.265 encoder for 8x6 (0xFFFFFFEA): Invalid argument" },
     };
     for (const Case &c : cases) {
         const Outcome outcome =

@@ -12,6 +12,7 @@ extern "C" {
 
 #include <cerrno>
 #include <filesystem>
+#include <vector>
 
 namespace pictarra::recorder {
 
@@ -311,8 +312,17 @@ int Defragment(int inputFd, int outputFd)
     if (!packet) {
         return fail(AVERROR(ENOMEM));
     }
+    // Read back from the fragments, packets come without durations; the muxer takes each one's
+    // from the next packet, but the last one would get none and end the track a frame early.
+    // It gets the gap before it instead.
+    std::vector<int64_t> previousDts(input->nb_streams, AV_NOPTS_VALUE);
     while ((result = av_read_frame(input.get(), packet.get())) >= 0) {
         const int index = packet->stream_index;
+        int64_t &previous = previousDts[size_t(index)];
+        if (packet->duration <= 0 && previous != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE) {
+            packet->duration = packet->dts - previous;
+        }
+        previous = packet->dts;
         av_packet_rescale_ts(packet.get(), input->streams[index]->time_base,
                              output->streams[index]->time_base);
         packet->pos = -1;

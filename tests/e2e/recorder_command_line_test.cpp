@@ -152,8 +152,8 @@ TEST(RecorderProgram, SecondsEndTheVideoWithinOneFrame)
     ASSERT_EQ(ok.exitCode, 0) << ok.err.toStdString();
     const auto media = probe::ProbeMedia(file.toStdString());
     ASSERT_TRUE(media.has_value());
-    // One frame at 30 fps, and the clock's jitter.
-    EXPECT_NEAR(media->Video()->Span(), 2.0, 1.0 / 30 + 0.002);
+    // Within one frame at 30 fps.
+    EXPECT_NEAR(media->Video()->Span(), 2.0, 1.0 / 30);
 }
 
 TEST(RecorderProgram, AnExistingOutputIsLeftAloneUnlessOverwriteIsGiven)

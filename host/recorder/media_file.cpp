@@ -92,7 +92,8 @@ int MediaFile::Create(const std::string &filePath, bool replace)
     path = filePath;
     overwrite = replace;
     struct stat status = {};
-    if (::stat(path.c_str(), &status) == 0) {
+    // A link is a name like any other: it is refused or replaced itself, never followed.
+    if (::lstat(path.c_str(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) {
             return AVERROR(EISDIR);
         }

@@ -249,6 +249,11 @@ TEST_F(RecorderMediaFile, AFileItDidNotMakeIsReplacedOnlyByAFinishedRecordingWhe
     Recording nowhere;
     EXPECT_EQ(nowhere.begin(in("no such folder/x.mp4")), AVERROR(ENOENT));
     EXPECT_EQ(namesIn(folder), std::vector<std::string> { "notes.txt" });
+
+    // A link at the path is a file there, even when it leads nowhere.
+    fs::create_symlink(in("nowhere"), in("link.mp4"));
+    Recording throughLink;
+    EXPECT_EQ(throughLink.begin(in("link.mp4")), AVERROR(EEXIST));
 }
 
 TEST_F(RecorderMediaFile, OnePathTakesOneRecordingAtATime)

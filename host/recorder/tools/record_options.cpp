@@ -113,11 +113,12 @@ std::variant<RecordOptions, std::string> ParseRecordOptions(const std::vector<st
         int lowest;
         int highest;
     };
-    constexpr int kAny = std::numeric_limits<int>::max();
+    constexpr int kLowest = std::numeric_limits<int>::min();
+    constexpr int kHighest = std::numeric_limits<int>::max();
     const std::map<std::string, Bounded> integers = {
         { "--fps", { &options.fps, 1, 120 } },
-        { "--output-height", { &options.outputHeight, -kAny, kAny } },
-        { "--bitrate", { &options.bitrateKbps, -kAny, kAny } },
+        { "--output-height", { &options.outputHeight, kLowest, kHighest } },
+        { "--bitrate", { &options.bitrateKbps, kLowest, kHighest } },
         { "--quality", { &options.quality, 1, 100 } },
         { "--keyframe-seconds", { &options.keyframeSeconds, 1, 10 } },
     };

@@ -318,6 +318,13 @@ TEST_F(RecorderFile, AFileAtThePathIsLeftAloneUnlessReplacedByAFinishedRecording
     EXPECT_EQ(QCoro::waitFor(stop),
               MethodResult::error("stop_failed", std::string("No video frames were captured")));
     EXPECT_EQ(content(), "my notes");
+    // A cancelled recording leaves nothing, however much it had recorded.
+    ASSERT_TRUE(invoke("start", startArguments(area, "notes.txt", replace)).isSuccess());
+    runEventsFor(std::chrono::milliseconds(700));
+    handler->Recorder().Cancel();
+    EXPECT_FALSE(handler->Recorder().IsRecording());
+    EXPECT_EQ(content(), "my notes");
+    EXPECT_TRUE(invoke("stop").isSuccess());
     // Until the recording is finished the file stays as it was; then it is the recording.
     ASSERT_TRUE(invoke("start", startArguments(area, "notes.txt", replace)).isSuccess());
     runEventsFor(std::chrono::milliseconds(700));

@@ -169,6 +169,12 @@ bool AreaGrabber::Grab(int i)
         if (lastError == 0) {
             lastError = kBadMatch; // an answer too short for the area
         }
+        if (xcb_connection_has_error(c) && !lostReported) {
+            lostReported = true;
+            if (displayLost) {
+                displayLost();
+            }
+        }
     }
     buffer.cursorValid = false;
     if (withCursor) {

@@ -5,6 +5,7 @@
 #include "host/recorder/xcb_handles.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
     bool Grab(int i = 0);
     // The pixels of buffer `i`, writable until it is grabbed into again.
     uint8_t *Pixels(int i = 0) { return buffers[size_t(i)].pixels; }
+    // Called once, on the thread that grabs, when the connection to the display has broken:
+    // every later Grab fails too.
+    void OnDisplayLost(std::function<void()> callback) { displayLost = std::move(callback); }
     int Stride() const { return stride; }
     // The pointer's picture read by the last Grab into buffer `i`; none when it could not be read.
     const CursorImage *Cursor(int i = 0) const
@@ -58,6 +62,8 @@ private:
     std::vector<Buffer> buffers;
     int stride = 0;
     int lastError = 0;
+    std::function<void()> displayLost;
+    bool lostReported = false;
 };
 
 } // namespace pictarra::recorder

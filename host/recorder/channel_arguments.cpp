@@ -132,6 +132,7 @@ RecordingRequest DecodeRecordingRequest(const EncodableMap &arguments, const Win
     request.systemAudioDevice = ReadString(arguments, "systemAudioDevice");
     request.microphoneDevice = ReadString(arguments, "microphoneDevice");
     request.path = ReadString(arguments, "path");
+    request.overwrite = ReadBool(arguments, "overwrite", request.overwrite);
     return request;
 }
 

@@ -28,6 +28,7 @@ public:
     void HandleMethodCall(const engine::MethodCall &call, engine::MethodChannel::Reply reply);
 
     const ScreenRecorder &Recorder() const { return *recorder; }
+    ScreenRecorder &Recorder() { return *recorder; }
     const std::vector<ScreenRect> &HitRects() const { return hitRects; }
     bool CaptureAll() const { return captureAll; }
     bool IsPolling() const { return pollTimer.isActive(); }

@@ -29,6 +29,9 @@ struct RecordingRequest
     std::string systemAudioDevice;
     std::string microphoneDevice;
     std::string path;
+    // An existing file at `path` is replaced once the recording is finished; otherwise such a
+    // path is refused.
+    bool overwrite = false;
 };
 
 // What a successful start reports back: the video size and "H.264" or "H.265".

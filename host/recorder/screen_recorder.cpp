@@ -1,6 +1,8 @@
 #include "host/recorder/screen_recorder.h"
 
 #include "host/recorder/area_grabber.h"
+#include "host/recorder/audio_devices.h"
+#include "host/recorder/audio_open_warning.h"
 #include "host/recorder/audio_source.h"
 #include "host/recorder/clock.h"
 #include "host/recorder/failure_text.h"
@@ -14,14 +16,16 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <cstdlib>
 #include <system_error>
 
 namespace pictarra::recorder {
 
 ScreenRecorder::ScreenRecorder()
 {
-    // The encoders report their settings on every start; only real errors may reach stderr.
-    av_log_set_level(AV_LOG_ERROR);
+    // The encoders report their settings on every start, and their refusals in words of their
+    // own; what went wrong reaches the user as the recorder's text instead.
+    av_log_set_level(AV_LOG_QUIET);
 }
 
 ScreenRecorder::~ScreenRecorder()
@@ -32,14 +36,20 @@ ScreenRecorder::~ScreenRecorder()
 
 std::string ScreenRecorder::Start(const RecordingRequest &request, StartInfo &info)
 {
-    if (recording) {
+    if (active) {
         return texts::alreadyRecording;
     }
+    {
+        std::lock_guard lock(failureLock);
+        failure.clear();
+    }
+    startWarnings.clear();
     std::string failure = SetUp(request);
     if (!failure.empty()) {
         Teardown();
         return failure;
     }
+    active = true;
     info.width = plan.width;
     info.height = plan.height;
     info.codecName = plan.codecName;
@@ -52,8 +62,13 @@ std::string ScreenRecorder::SetUp(const RecordingRequest &request)
     {
         xcb_screen_t *screen = nullptr;
         const XcbConnectionPtr display = ConnectToDisplay(&screen);
-        const auto layout =
-            display ? QueryMonitorLayout(display.get(), screen->root) : std::nullopt;
+        if (!display) {
+            return NoDisplay(std::getenv("DISPLAY"));
+        }
+        if (screen->root_depth < 24) {
+            return ShallowDisplay(screen->root_depth);
+        }
+        const auto layout = QueryMonitorLayout(display.get(), screen->root);
         const auto monitor =
             layout ? ChooseMonitor(layout->monitors, layout->pointer, request) : std::nullopt;
         if (!monitor) {
@@ -92,29 +107,17 @@ std::string ScreenRecorder::SetUp(const RecordingRequest &request)
         return StepFailed(steps::scaling, result);
     }
 
-    // Audio sources that do not open are left out without a word.
-    if (request.systemAudio || request.microphone) {
-        pulse = PulseConnection::Connect();
-    }
-    if (pulse) {
-        const auto open = [this](bool loopback, const std::string &device) {
-            auto source = std::make_unique<AudioSource>(pulse);
-            if (source->Open(loopback, device)) {
-                audioSources.push_back(std::move(source));
-            }
-        };
-        if (request.systemAudio) {
-            open(true, request.systemAudioDevice);
-        }
-        if (request.microphone) {
-            open(false, request.microphoneDevice);
-        }
-    }
+    OpenAudioSources(request);
 
     file = std::make_unique<MediaFile>();
-    if (const int result = file->Create(request.path); result < 0) {
-        return StepFailed(steps::videoFile, result);
+    if (const int result = file->Create(request.path, request.overwrite); result < 0) {
+        if (result == AVERROR(EBUSY)) {
+            return texts::pathInUse + request.path;
+        }
+        return FileStepFailed(steps::videoFile, result, request.path);
     }
+    // A failed write ends the recording at once: nothing after it would reach the disk.
+    file->OnWriteFailure([this, path = request.path](int code) { Abort(WriteFailed(code, path)); });
     VideoEncoderSettings settings;
     settings.hevc = plan.hevc;
     settings.width = plan.width;
@@ -151,11 +154,44 @@ std::string ScreenRecorder::SetUp(const RecordingRequest &request)
     if (const int result = grabber->Open(plan.CaptureRect(), cursor, grabBuffers); result != 0) {
         return StepFailed(steps::startCapture, result);
     }
+    grabber->OnDisplayLost([this] { Abort(DisplayLost(std::getenv("DISPLAY"))); });
     if (std::string failure = StartThreads(); !failure.empty()) {
         return failure;
     }
     border.Show(plan.visible, RecordingBorder::recording, RecordingBorder::thickness);
     return {};
+}
+
+void ScreenRecorder::OpenAudioSources(const RecordingRequest &request)
+{
+    // Audio sources that do not open are left out; the reason is only kept for the command line.
+    if (!request.systemAudio && !request.microphone) {
+        return;
+    }
+    pulse = PulseConnection::Connect();
+    std::optional<std::optional<std::vector<AudioEndpointEntry>>> listing;
+    const auto open = [&](bool loopback, const std::string &device) {
+        if (pulse) {
+            auto source = std::make_unique<AudioSource>(pulse);
+            if (source->Open(loopback, device)) {
+                audioSources.push_back(std::move(source));
+                return;
+            }
+        }
+        if (!listing) {
+            listing.emplace();
+            if (pulse) {
+                *listing = ListAudioDevices();
+            }
+        }
+        startWarnings.push_back(AudioOpenWarning(loopback, device, *listing));
+    };
+    if (request.systemAudio) {
+        open(true, request.systemAudioDevice);
+    }
+    if (request.microphone) {
+        open(false, request.microphoneDevice);
+    }
 }
 
 std::string ScreenRecorder::StartThreads()
@@ -219,7 +255,7 @@ void ScreenRecorder::Resume()
 
 std::string ScreenRecorder::Stop()
 {
-    if (!recording) {
+    if (!active) {
         return {};
     }
     if (paused) {
@@ -244,33 +280,72 @@ std::string ScreenRecorder::Stop()
     return text;
 }
 
+void ScreenRecorder::Cancel()
+{
+    if (active) {
+        Teardown();
+    }
+}
+
+void ScreenRecorder::Abort(const std::string &reason)
+{
+    {
+        std::lock_guard lock(failureLock);
+        if (failure.empty()) {
+            failure = reason;
+        }
+    }
+    // The threads see it within a frame period; Stop wakes them at once.
+    recording = false;
+    wake.notify_all();
+}
+
+int64_t ScreenRecorder::RecordingTime() const
+{
+    if (!recording) {
+        return 0;
+    }
+    const int64_t now = paused ? pauseStart : Now100ns();
+    return std::max<int64_t>(0, now - startTime - pausedTotal);
+}
+
 std::string ScreenRecorder::FinishFile()
 {
     const bool hasVideo = videoFrames > 0;
     EndVideoPipeline(hasVideo);
+    std::string reason;
+    {
+        std::lock_guard lock(failureLock);
+        reason = failure;
+    }
     if (!hasVideo) {
         // A file without a single frame is no recording: nothing is left behind.
         file->Remove();
-        return texts::noVideoFrames;
+        file.reset();
+        return reason.empty() ? std::string(texts::noVideoFrames) : reason;
     }
     std::lock_guard lock(writerLock);
-    if (audio) {
+    if (audio && !file->WriteError()) {
         audio->Flush([this](AVPacket *packet) { WriteAudioPacket(packet); });
     }
-    const int result = file->Finish();
     const std::string path = file->Path();
+    const int result = file->WriteError() ? file->WriteError() : file->Finish();
+    if (const int writeError = file->WriteError()) {
+        // What reached the disk whole still plays: the path gets that much.
+        file->Salvage();
+        file.reset();
+        return WriteFailed(writeError, path);
+    }
     file.reset();
     if (result < 0) {
-        return StepFailed(steps::finishVideo, result);
+        return FileStepFailed(steps::finishVideo, result, path);
     }
-    // The fragmented file already plays everywhere; rewriting it as a regular one only makes
-    // seeking faster, so a failure here leaves the fragmented file and is no error.
-    Defragment(path);
-    return {};
+    return reason;
 }
 
 void ScreenRecorder::Teardown()
 {
+    active = false;
     {
         std::lock_guard lock(wakeLock);
         recording = false;

@@ -48,11 +48,15 @@ public:
     void Pause();
     void Resume();
     // Ends the recording and finishes the file; the empty text on success. Idle afterwards in
-    // every case.
+    // every case. A recording that ended by itself (a failed write, a lost display) is finished
+    // with what it has, and its reason is the text.
     std::string Stop();
+    // Ends the recording and removes what it wrote; its path is not touched.
+    void Cancel();
     // Premultiplied RGBA stretched over the video from the next frame on; empty removes it.
     void SetOverlay(std::vector<uint8_t> pixels, int32_t width, int32_t height);
 
+    // False again once a recording has ended by itself; Stop still finishes it.
     bool IsRecording() const { return recording; }
     bool IsPaused() const { return paused; }
 
@@ -70,11 +74,19 @@ public:
     // The overlay image waiting for (or used by) the next frame: its size, 0 x 0 for none.
     std::pair<int32_t, int32_t> OverlaySize() const;
 
+    // How much the running recording holds, in 100 ns units (paused time left out).
+    int64_t RecordingTime() const;
+    // What the last start left out (audio sources that did not open), one text each.
+    const std::vector<std::string> &StartWarnings() const { return startWarnings; }
+
 private:
     std::string SetUp(const RecordingRequest &request);
     std::string StartThreads();
     void Teardown();
     std::string FinishFile();
+    // Ends the recording from any thread, keeping the first reason for Stop.
+    void Abort(const std::string &reason);
+    void OpenAudioSources(const RecordingRequest &request);
 
     void StartVideoPipeline();
     // Ends the conversion and encoder threads: with `finish`, after every frame that was handed
@@ -90,6 +102,7 @@ private:
     void WriteVideoPacket(AVPacket *packet);
     void WriteAudioPacket(AVPacket *packet); // writerLock held
 
+    bool active = false; // between a successful Start and the Stop or Cancel (UI thread)
     std::atomic<bool> recording { false };
     std::atomic<bool> paused { false };
     std::atomic<int64_t> pausedTotal { 0 };
@@ -162,6 +175,11 @@ private:
     int32_t overlayWidth = 0;
     int32_t overlayHeight = 0;
     bool overlayChanged = false;
+
+    std::mutex failureLock;
+    std::string failure; // why the recording ended by itself
+
+    std::vector<std::string> startWarnings;
 
     RecordingBorder border;
 };

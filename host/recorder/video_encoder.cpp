@@ -71,7 +71,7 @@ int VideoEncoder::Open(const VideoEncoderSettings &settings)
     if (settings.hevc) {
         av_opt_set(c->priv_data, "preset", "ultrafast", 0);
         av_opt_set(c->priv_data, "profile", "main", 0);
-        av_opt_set(c->priv_data, "x265-params", "log-level=error", 0);
+        av_opt_set(c->priv_data, "x265-params", "log-level=none", 0);
     } else {
         av_opt_set(c->priv_data, "preset", "superfast", 0);
         av_opt_set(c->priv_data, "profile", "high", 0);

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace pictarra;
 using namespace pictarra::e2e;
@@ -264,9 +265,12 @@ TEST_F(RecorderFile, FailedStartsLeaveTheRecorderIdle)
         { startArguments(QRect(-500, -500, 100, 100), "b.mp4"),
           "The area to record (-499,-499)-(-399,-399) is off screen" },
         { startArguments(QRect(0, 0, 63, 500), "c.mp4"), "The area to record is too small" },
-        // FFmpeg's AVERROR(ENOENT), -2.
+        // FFmpeg's AVERROR(ENOENT), -2, and AVERROR(EISDIR), -21, each with its words.
         { startArguments(QRect(0, 0, 640, 480), "no such folder/d.mp4"),
-          "Creating the video file failed (0xFFFFFFFE)" },
+          "Creating the video file failed (0xFFFFFFFE): No such file or directory: " +
+              path("no such folder/d.mp4") },
+        { startArguments(QRect(0, 0, 640, 480), "."),
+          "Creating the video file failed (0xFFFFFFEB): Is a directory: " + path(".") },
     };
     for (const Case &c : cases) {
         const MethodResult result = invoke("start", EncodableValue(c.arguments));
@@ -286,4 +290,48 @@ TEST_F(RecorderFile, FailedStartsLeaveTheRecorderIdle)
     EXPECT_TRUE(invoke("stop").isSuccess());
     EXPECT_EQ(probe(path("first.mp4")).Video()->width, 320);
     EXPECT_FALSE(std::filesystem::exists(path("second.mp4")));
+}
+
+TEST_F(RecorderFile, AFileAtThePathIsLeftAloneUnlessReplacedByAFinishedRecording)
+{
+    const QRect area(0, 0, 320, 240);
+    const std::string notes = path("notes.txt");
+    std::ofstream(notes) << "my notes";
+    const auto content = [&] {
+        std::ifstream in(notes, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    // Refused as it is: an existing file is no fresh name.
+    EXPECT_EQ(
+        invoke("start", startArguments(area, "notes.txt", kNoAudio)),
+        MethodResult::error("start_failed",
+                            "Creating the video file failed (0xFFFFFFEF): File exists: " + notes));
+    // Allowed to replace it, a recording that fails leaves it as it was (the whole screen, so
+    // that the stop comes before the first frame, as in StopRightAfterStartLeavesNoFile).
+    EncodableMap replace = kNoAudio;
+    replace[key("overwrite")] = EncodableValue(true);
+    XDisplay display;
+    const QRect whole(QPoint(0, 0), display.screenSize());
+    auto start = client->invokeMethod("start", startArguments(whole, "notes.txt", replace));
+    auto stop = client->invokeMethod("stop");
+    ASSERT_TRUE(QCoro::waitFor(start).isSuccess());
+    EXPECT_EQ(QCoro::waitFor(stop),
+              MethodResult::error("stop_failed", std::string("No video frames were captured")));
+    EXPECT_EQ(content(), "my notes");
+    // A cancelled recording leaves nothing, however much it had recorded.
+    ASSERT_TRUE(invoke("start", startArguments(area, "notes.txt", replace)).isSuccess());
+    runEventsFor(std::chrono::milliseconds(700));
+    handler->Recorder().Cancel();
+    EXPECT_FALSE(handler->Recorder().IsRecording());
+    EXPECT_EQ(content(), "my notes");
+    EXPECT_TRUE(invoke("stop").isSuccess());
+    // Until the recording is finished the file stays as it was; then it is the recording.
+    ASSERT_TRUE(invoke("start", startArguments(area, "notes.txt", replace)).isSuccess());
+    runEventsFor(std::chrono::milliseconds(700));
+    EXPECT_EQ(content(), "my notes");
+    ASSERT_TRUE(invoke("stop").isSuccess());
+    EXPECT_EQ(probe(notes).Video()->width, 320);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path().toStdString()),
+                            std::filesystem::directory_iterator()),
+              1);
 }

@@ -1,8 +1,10 @@
-// The recording's file: fragments on disk while recording (a crash loses at most the last one),
-// a regular MP4 with its index in front once finished, nothing at all when it holds no video.
+// The recording's file: a hidden, exclusively held file next to its path while recording (a crash
+// loses at most the last fragment, and the next recording into the folder recovers it), a regular
+// MP4 with its index in front at its path once finished, and never a touched file it did not make.
 
 #include "host/recorder/audio_encoder.h"
 #include "host/recorder/media_file.h"
+#include "host/recorder/recording_files.h"
 #include "host/recorder/video_encoder.h"
 #include "recorder_media_probe.h"
 
@@ -10,12 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 using namespace pictarra::recorder;
 using namespace pictarra::media_probe;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -23,33 +29,79 @@ constexpr int kWidth = 128;
 constexpr int kHeight = 96;
 constexpr int kFps = 30;
 
-class RecorderMediaFile : public ::testing::Test
+std::string readAll(const std::string &path)
 {
-protected:
-    void SetUp() override
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeText(const std::string &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> namesIn(const QTemporaryDir &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder.path().toStdString())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+uint32_t videoTag(const std::string &path)
+{
+    AVFormatContext *raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
+        return 0;
+    }
+    uint32_t tag = 0;
+    for (unsigned i = 0; i < raw->nb_streams; ++i) {
+        if (raw->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            tag = raw->streams[i]->codecpar->codec_tag;
+        }
+    }
+    avformat_close_input(&raw);
+    return tag;
+}
+
+// A recording of a moving bar with a second of sound every 30 frames.
+class Recording
+{
+public:
+    explicit Recording(bool hevc = false)
     {
-        ASSERT_TRUE(folder.isValid());
-        path = folder.filePath("Pictarra test.mp4").toStdString();
         VideoEncoderSettings settings;
+        settings.hevc = hevc;
         settings.width = kWidth;
         settings.height = kHeight;
         settings.fps = kFps;
         settings.bitrate = 1'000'000;
         settings.gopSize = 2 * kFps;
-        ASSERT_EQ(video.Open(settings), 0);
-        ASSERT_EQ(audio.Open(true), 0);
-        ASSERT_EQ(file.Create(path), 0);
-        ASSERT_EQ(file.AddStream(video.Context()), 0);
-        ASSERT_EQ(file.AddStream(audio.Context()), 0);
-        ASSERT_EQ(file.Begin(), 0);
+        opened = video.Open(settings) == 0 && audio.Open(true) == 0;
         frame.reset(av_frame_alloc());
         frame->format = AV_PIX_FMT_YUV420P;
         frame->width = kWidth;
         frame->height = kHeight;
-        ASSERT_EQ(av_frame_get_buffer(frame.get(), 0), 0);
+        opened = opened && av_frame_get_buffer(frame.get(), 0) == 0;
     }
 
-    // Frame i shows a bar at a place of its own, with a second of audio every 30 frames.
+    int begin(const std::string &path, bool overwrite = false)
+    {
+        if (!opened) {
+            return AVERROR(EINVAL);
+        }
+        int result = file.Create(path, overwrite);
+        if (result == 0) {
+            result = file.AddStream(video.Context());
+        }
+        if (result == 0) {
+            result = file.AddStream(audio.Context());
+        }
+        return result == 0 ? file.Begin() : result;
+    }
+
     void writeFrames(int from, int to)
     {
         const auto videoSink = [this](AVPacket *p) { file.Write(p, 0, video.TimeBase()); };
@@ -70,33 +122,45 @@ protected:
         }
     }
 
-    void finish()
+    int finish()
     {
-        ASSERT_EQ(video.Flush([this](AVPacket *p) { file.Write(p, 0, video.TimeBase()); }),
-                  0);
-        ASSERT_EQ(audio.Flush([this](AVPacket *p) {
-            file.Write(p, 1, AVRational { 1, 48000 });
-        }),
-                  0);
-        ASSERT_EQ(file.Finish(), 0);
+        video.Flush([this](AVPacket *p) { file.Write(p, 0, video.TimeBase()); });
+        audio.Flush([this](AVPacket *p) { file.Write(p, 1, AVRational { 1, 48000 }); });
+        return file.Finish();
     }
 
-    QTemporaryDir folder;
-    std::string path;
     VideoEncoder video;
     AudioEncoder audio;
     MediaFile file;
     AvFramePtr frame;
+    bool opened = false;
+};
+
+class RecorderMediaFile : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+    std::string in(const std::string &name) const
+    {
+        return folder.filePath(QString::fromStdString(name)).toStdString();
+    }
+
+    QTemporaryDir folder;
 };
 
 } // namespace
 
 TEST_F(RecorderMediaFile, RecordingCutOffPlaysUpToItsLastFragment)
 {
-    writeFrames(0, 5 * kFps);
+    Recording recording;
+    ASSERT_EQ(recording.begin(in("Pictarra test.mp4")), 0);
+    recording.writeFrames(0, 5 * kFps);
+    // Nothing at the path before the recording is finished.
+    EXPECT_FALSE(fs::exists(in("Pictarra test.mp4")));
+    EXPECT_EQ(recording.file.RecordingPath(), in(".Pictarra test.mp4.pictarra-recording"));
     // The process dies here: what is on disk is all there is.
-    const std::string copy = folder.filePath("cut off.mp4").toStdString();
-    std::filesystem::copy_file(path, copy);
+    const std::string copy = in("cut off.mp4");
+    fs::copy_file(recording.file.RecordingPath(), copy);
 
     const auto boxes = TopLevelBoxes(copy);
     EXPECT_GE(std::count(boxes.begin(), boxes.end(), "moof"), 2);
@@ -109,14 +173,16 @@ TEST_F(RecorderMediaFile, RecordingCutOffPlaysUpToItsLastFragment)
     EXPECT_EQ(DecodeAllVideoFrames(copy), media->Video()->packets);
     ASSERT_NE(media->Audio(), nullptr);
     EXPECT_GE(media->Audio()->Span(), 2.5);
-    finish();
+    EXPECT_EQ(recording.finish(), 0);
 }
 
 TEST_F(RecorderMediaFile, FinishedRecordingIsARegularMp4WithItsIndexInFront)
 {
-    writeFrames(0, 3 * kFps);
-    finish();
-    ASSERT_EQ(Defragment(path), 0);
+    const std::string path = in("Pictarra test.mp4");
+    Recording recording;
+    ASSERT_EQ(recording.begin(path), 0);
+    recording.writeFrames(0, 3 * kFps);
+    ASSERT_EQ(recording.finish(), 0);
 
     const auto boxes = TopLevelBoxes(path);
     ASSERT_GE(boxes.size(), 3u);
@@ -137,41 +203,127 @@ TEST_F(RecorderMediaFile, FinishedRecordingIsARegularMp4WithItsIndexInFront)
     EXPECT_EQ(media->Audio()->sampleRate, 48000);
     EXPECT_EQ(media->Audio()->channels, 2);
     EXPECT_NEAR(media->Audio()->Span(), 3.0, 0.1);
-    // Nothing is left of the rewrite but the file itself.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path().toStdString()),
-                            std::filesystem::directory_iterator()),
-              1);
+    // Nothing is left of the recording and its rewrite but the file itself.
+    EXPECT_EQ(namesIn(folder), std::vector<std::string> { "Pictarra test.mp4" });
 }
 
-TEST_F(RecorderMediaFile, RemovingDeletesOnlyWhatWasCreated)
+TEST_F(RecorderMediaFile, H265IsTaggedForCommonPlayers)
 {
-    writeFrames(0, 3);
-    EXPECT_TRUE(std::filesystem::exists(path));
-    file.Remove();
-    EXPECT_FALSE(std::filesystem::exists(path));
-
-    // A file that could not be created leaves nothing to remove, not even someone else's.
-    MediaFile refused;
-    const std::string elsewhere = folder.filePath("no such folder/x.mp4").toStdString();
-    EXPECT_LT(refused.Create(elsewhere), 0);
-    EXPECT_FALSE(refused.IsCreated());
-    refused.Remove();
+    const std::string path = in("hevc.mp4");
+    Recording recording(true);
+    ASSERT_EQ(recording.begin(path), 0);
+    recording.writeFrames(0, 3 * kFps);
+    // While recording (what a crash leaves) and once finished.
+    const std::string copy = in("cut off.mp4");
+    fs::copy_file(recording.file.RecordingPath(), copy);
+    EXPECT_EQ(videoTag(copy), MKTAG('h', 'v', 'c', '1'));
+    ASSERT_EQ(recording.finish(), 0);
+    EXPECT_EQ(videoTag(path), MKTAG('h', 'v', 'c', '1'));
+    EXPECT_EQ(DecodeAllVideoFrames(path), 3 * kFps);
 }
 
-TEST(RecorderMediaFileRewrite, UnreadableFileStaysAsItWas)
+TEST_F(RecorderMediaFile, AFileItDidNotMakeIsReplacedOnlyByAFinishedRecordingWhenAllowed)
+{
+    const std::string notes = in("notes.txt");
+    writeText(notes, "my notes");
+
+    Recording refused;
+    EXPECT_EQ(refused.begin(notes), AVERROR(EEXIST));
+    Recording abandoned;
+    ASSERT_EQ(abandoned.begin(notes, true), 0);
+    abandoned.writeFrames(0, 3 * kFps);
+    abandoned.file.Remove();
+    EXPECT_EQ(readAll(notes), "my notes");
+    EXPECT_EQ(namesIn(folder), std::vector<std::string> { "notes.txt" });
+
+    Recording replacing;
+    ASSERT_EQ(replacing.begin(notes, true), 0);
+    replacing.writeFrames(0, kFps);
+    EXPECT_EQ(readAll(notes), "my notes");
+    ASSERT_EQ(replacing.finish(), 0);
+    EXPECT_EQ(DecodeAllVideoFrames(notes), kFps);
+
+    // A folder, or a folder that is not there, is no place for a recording.
+    Recording intoFolder;
+    EXPECT_EQ(intoFolder.begin(folder.path().toStdString(), true), AVERROR(EISDIR));
+    Recording nowhere;
+    EXPECT_EQ(nowhere.begin(in("no such folder/x.mp4")), AVERROR(ENOENT));
+    EXPECT_EQ(namesIn(folder), std::vector<std::string> { "notes.txt" });
+
+    // A link at the path is a file there, even when it leads nowhere.
+    fs::create_symlink(in("nowhere"), in("link.mp4"));
+    Recording throughLink;
+    EXPECT_EQ(throughLink.begin(in("link.mp4")), AVERROR(EEXIST));
+}
+
+TEST_F(RecorderMediaFile, OnePathTakesOneRecordingAtATime)
+{
+    const std::string path = in("one.mp4");
+    Recording first;
+    ASSERT_EQ(first.begin(path), 0);
+    first.writeFrames(0, kFps);
+    Recording second;
+    EXPECT_EQ(second.begin(path, true), AVERROR(EBUSY));
+    ASSERT_EQ(first.finish(), 0);
+    EXPECT_EQ(DecodeAllVideoFrames(path), kFps);
+    // Finished, the path is an existing file like any other.
+    Recording third;
+    EXPECT_EQ(third.begin(path), AVERROR(EEXIST));
+    EXPECT_EQ(namesIn(folder), std::vector<std::string> { "one.mp4" });
+}
+
+TEST_F(RecorderMediaFile, WhatCrashedRecordingsLeftIsRecoveredOrRemovedByTheNextOne)
+{
+    Recording running;
+    ASSERT_EQ(running.begin(in("running.mp4")), 0);
+    running.writeFrames(0, 5 * kFps);
+    const std::string fragments = readAll(running.file.RecordingPath());
+
+    // Killed after five seconds, with the last fragment half written and a rewrite under way.
+    const std::string halfFragment = std::string("\0\0\x13\x88moof", 8) + std::string(100, '\0');
+    writeText(in(".crashed.mp4.pictarra-recording"), fragments + halfFragment);
+    writeText(in(".crashed.mp4.pictarra-finishing"), fragments.substr(0, 5000));
+    // Killed before its first fragment was complete.
+    writeText(in(".early.mp4.pictarra-recording"), fragments.substr(0, 700));
+    // Killed after a recording whose name has been taken since.
+    writeText(in(".taken.mp4.pictarra-recording"), fragments);
+    writeText(in("taken.mp4"), "someone else's");
+    // A rewrite whose recording reached its path before the process died.
+    writeText(in(".done.mp4.pictarra-finishing"), fragments);
+
+    Recording next;
+    ASSERT_EQ(next.begin(in("next.mp4")), 0);
+    EXPECT_EQ(namesIn(folder),
+              (std::vector<std::string> { ".next.mp4.pictarra-recording",
+                                          ".running.mp4.pictarra-recording", "crashed.mp4",
+                                          "taken.mp4" }));
+    EXPECT_EQ(readAll(in("taken.mp4")), "someone else's");
+    const auto media = ProbeMedia(in("crashed.mp4"));
+    ASSERT_TRUE(media.has_value());
+    EXPECT_GE(media->Video()->packets, 3 * kFps);
+    EXPECT_EQ(DecodeAllVideoFrames(in("crashed.mp4")), media->Video()->packets);
+    // The half-written fragment is cut off.
+    EXPECT_EQ(fs::file_size(in("crashed.mp4")), fragments.size());
+
+    // The running recording was left alone and finishes as usual.
+    running.writeFrames(5 * kFps, 6 * kFps);
+    ASSERT_EQ(running.finish(), 0);
+    EXPECT_EQ(DecodeAllVideoFrames(in("running.mp4")), 6 * kFps);
+}
+
+TEST(RecorderMediaFileRewrite, UnreadableRecordingIsNotRewritten)
 {
     QTemporaryDir folder;
-    const std::string path = folder.filePath("not a video.mp4").toStdString();
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << "not an mp4 at all";
-    }
-    EXPECT_LT(Defragment(path), 0);
-    std::ifstream in(path, std::ios::binary);
-    const std::string content((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-    EXPECT_EQ(content, "not an mp4 at all");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path().toStdString()),
-                            std::filesystem::directory_iterator()),
-              1);
+    const std::string input = folder.filePath("not a video").toStdString();
+    writeText(input, "not an mp4 at all");
+    const int in = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out =
+        ::open(folder.filePath("out").toStdString().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(out, 0);
+    EXPECT_LT(Defragment(in, out), 0);
+    EXPECT_EQ(PlayableLength(in), 0);
+    ::close(in);
+    ::close(out);
+    EXPECT_EQ(readAll(input), "not an mp4 at all");
 }

@@ -50,6 +50,7 @@ TEST(RecorderCommandLine, EveryOptionReachesTheStartArguments)
                                           "--microphone-device",
                                           "source.b",
                                           "--stats",
+                                          "--overwrite",
                                           "out.mp4" });
     EXPECT_EQ(options.seconds, 2.5);
     EXPECT_TRUE(options.stats);
@@ -73,6 +74,7 @@ TEST(RecorderCommandLine, EveryOptionReachesTheStartArguments)
     EXPECT_EQ(r.systemAudioDevice, "sink.a");
     EXPECT_EQ(r.microphoneDevice, "source.b");
     EXPECT_EQ(r.path, "out.mp4");
+    EXPECT_TRUE(r.overwrite);
 }
 
 TEST(RecorderCommandLine, DefaultsRecordTheMonitorUnderThePointer)
@@ -90,6 +92,7 @@ TEST(RecorderCommandLine, DefaultsRecordTheMonitorUnderThePointer)
     EXPECT_TRUE(r.cursor);
     EXPECT_TRUE(r.systemAudio);
     EXPECT_FALSE(r.microphone);
+    EXPECT_FALSE(r.overwrite);
     // --monitor after --area wins.
     EXPECT_FALSE(parse({ "--area", "0,0,100,100", "--monitor", "x.mp4" }).area.has_value());
     EXPECT_TRUE(parse({ "--list-audio-devices" }).listAudioDevices);
@@ -111,10 +114,40 @@ TEST(RecorderCommandLine, MistakesAreExplained)
         { "--rate-control", "abr", "x.mp4" },
         { "--verbose", "x.mp4" },
         { "a.mp4", "b.mp4" },
+        // Outside the ranges the usage gives.
+        { "--fps", "0", "x.mp4" },
+        { "--fps", "-5", "x.mp4" },
+        { "--fps", "121", "x.mp4" },
+        { "--fps", "1000", "x.mp4" },
+        { "--quality", "0", "x.mp4" },
+        { "--quality", "500", "x.mp4" },
+        { "--keyframe-seconds", "0", "x.mp4" },
+        { "--keyframe-seconds", "11", "x.mp4" },
+        { "--seconds", "0", "x.mp4" },
+        { "--seconds", "1000000.5", "x.mp4" },
+        { "--seconds", "2147484", "x.mp4" },
+        { "--seconds", "inf", "x.mp4" },
+        { "--seconds", "nan", "x.mp4" },
     };
     for (const auto &args : wrong) {
         const auto result = ParseRecordOptions(args);
         EXPECT_TRUE(std::holds_alternative<std::string>(result))
             << (args.empty() ? std::string("(nothing)") : args.front());
     }
+}
+
+TEST(RecorderCommandLine, TheEndsOfEachRangeAreAccepted)
+{
+    const RecordOptions low = parse({ "--fps", "1", "--quality", "1", "--keyframe-seconds", "1",
+                                      "--seconds", "0.001", "x.mp4" });
+    EXPECT_EQ(low.fps, 1);
+    EXPECT_EQ(low.quality, 1);
+    EXPECT_EQ(low.keyframeSeconds, 1);
+    EXPECT_EQ(low.seconds, 0.001);
+    const RecordOptions high = parse({ "--fps", "120", "--quality", "100", "--keyframe-seconds",
+                                       "10", "--seconds", "1000000", "x.mp4" });
+    EXPECT_EQ(high.fps, 120);
+    EXPECT_EQ(high.quality, 100);
+    EXPECT_EQ(high.keyframeSeconds, 10);
+    EXPECT_EQ(high.seconds, 1000000.0);
 }

@@ -3,6 +3,7 @@
 
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
+#include "host/recorder/pulse_connection.h"
 #include "host/recorder/recorder_handler.h"
 #include "host/recorder/tools/record_options.h"
 
@@ -12,9 +13,15 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
+#include <functional>
 #include <vector>
 
 using namespace pictarra;
@@ -30,9 +37,58 @@ constexpr char kPauseByte = 2;
 
 void OnSignal(int signal)
 {
+    const int saved = errno;
     const char byte = signal == SIGUSR1 ? kPauseByte : kStopByte;
     [[maybe_unused]] const auto written = write(signalPipe[1], &byte, 1);
+    errno = saved;
 }
+
+// The stop signals are caught from the first moment on; what arrives before the event loop runs
+// waits in the pipe. False when the pipe cannot be made.
+bool CatchStopSignals()
+{
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return false;
+    }
+    struct sigaction action = {};
+    action.sa_handler = &OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : { SIGINT, SIGTERM, SIGHUP, SIGUSR1 }) {
+        sigaction(signal, &action, nullptr);
+    }
+    return true;
+}
+
+// How the recording is told to end: a signal, or the recorder ending by itself.
+struct StopRequest
+{
+    bool requested = false;
+    QTimer wake; // fires at once on a stop signal; otherwise as the waiting loop sets it
+    std::function<void()> pauseToggled; // SIGUSR1
+
+    // Takes in the signals that have arrived; true when a stop was among them.
+    bool Check()
+    {
+        char bytes[16];
+        bool any = false;
+        ssize_t count = 0;
+        while ((count = read(signalPipe[0], bytes, sizeof bytes)) > 0) {
+            for (ssize_t i = 0; i < count; ++i) {
+                if (bytes[i] != kPauseByte) {
+                    any = true;
+                } else if (pauseToggled && !requested) {
+                    pauseToggled();
+                }
+            }
+        }
+        if (any && !requested) {
+            requested = true;
+            wake.start(0);
+        }
+        return requested;
+    }
+};
 
 std::string ErrorText(const engine::MethodResult &result)
 {
@@ -60,6 +116,11 @@ QCoro::Task<int> ListDevices(engine::MethodChannel &channel)
         std::fprintf(stderr, "%s\n", ErrorText(result).c_str());
         co_return 1;
     }
+    // The list is empty without a sound server too; that is no list of devices.
+    if (devices->empty() && !recorder::PulseConnection::Connect()) {
+        std::fprintf(stderr, "pictarra-record: no sound server (PulseAudio or PipeWire) answers\n");
+        co_return 1;
+    }
     for (const engine::EncodableValue &device : *devices) {
         const auto *map = device.getIf<engine::EncodableMap>();
         if (!map) {
@@ -82,13 +143,29 @@ QCoro::Task<int> ListDevices(engine::MethodChannel &channel)
 }
 
 QCoro::Task<int> Record(engine::MethodChannel &channel, const RecordOptions &options,
-                        const recorder::RecorderHandler &handler, QTimer &stopTimer)
+                        recorder::RecorderHandler &handler, StopRequest &stop)
 {
+    constexpr const char *cancelled =
+        "pictarra-record: stopped before the recording began; nothing was recorded\n";
+    if (stop.Check()) {
+        std::fputs(cancelled, stderr);
+        co_return 1;
+    }
     auto start = channel.invokeMethod("start", ToStartArguments(options));
     const engine::MethodResult started = co_await start;
     if (!started.isSuccess()) {
         std::fprintf(stderr, "%s\n", ErrorText(started).c_str());
         co_return 1;
+    }
+    recorder::ScreenRecorder &recorder = handler.Recorder();
+    // A signal that came while the start was under way may not have been seen yet.
+    if (stop.Check()) {
+        recorder.Cancel();
+        std::fputs(cancelled, stderr);
+        co_return 1;
+    }
+    for (const std::string &warning : recorder.StartWarnings()) {
+        std::fprintf(stderr, "pictarra-record: warning: %s\n", warning.c_str());
     }
     const auto *info = started.value.getIf<engine::EncodableMap>();
     const auto field = [info](const char *key) {
@@ -105,14 +182,28 @@ QCoro::Task<int> Record(engine::MethodChannel &channel, const RecordOptions &opt
                 codec.is<std::string>() ? codec.get<std::string>().c_str() : "");
     std::fflush(stdout);
 
-    if (options.seconds) {
-        stopTimer.start(int(*options.seconds * 1000));
+    // Ends on the recording's own clock, half a frame before the time is up, so the last frame
+    // is the one whose period ends at that time. The wait is short enough to notice soon a
+    // recording that ended by itself.
+    const int64_t frame = 10'000'000 / options.fps;
+    const int64_t end = options.seconds ? int64_t(*options.seconds * 1e7) - frame / 2 : 0;
+    constexpr int64_t kLook = 100 * 10'000; // 100 ms in 100 ns units
+    while (!stop.requested && recorder.IsRecording()) {
+        int64_t wait = kLook;
+        if (options.seconds) {
+            const int64_t left = end - recorder.RecordingTime();
+            if (left <= 0) {
+                break;
+            }
+            wait = std::min(wait, left);
+        }
+        stop.wake.start(int((wait + 9'999) / 10'000));
+        auto woken = qCoro(&stop.wake, &QTimer::timeout);
+        co_await woken;
     }
-    auto timeUp = qCoro(&stopTimer, &QTimer::timeout);
-    co_await timeUp;
 
-    auto stop = channel.invokeMethod("stop");
-    const engine::MethodResult stopped = co_await stop;
+    auto stopCall = channel.invokeMethod("stop");
+    const engine::MethodResult stopped = co_await stopCall;
     if (options.stats) {
         const auto statistics = handler.Recorder().LastStatistics();
         std::printf("frames written %llu dropped %llu audio frames %llu\n",
@@ -152,51 +243,53 @@ int main(int argc, char **argv)
         std::fputs(recorder::tool::usage, stdout);
         return 0;
     }
+    // A signal only writes a byte; the stop itself runs in the event loop.
+    if (!CatchStopSignals()) {
+        std::perror("pictarra-record");
+        return 1;
+    }
+    struct stat existing = {};
+    if (!options.listAudioDevices && !options.overwrite &&
+        lstat(options.output.c_str(), &existing) == 0 && !S_ISDIR(existing.st_mode)) {
+        std::fprintf(stderr, "pictarra-record: %s already exists; --overwrite replaces it\n",
+                     options.output.c_str());
+        return 1;
+    }
 
     QCoreApplication app(argc, argv);
     engine::BinaryMessenger messenger;
     recorder::RecorderHandler handler(messenger, nullptr);
     engine::MethodChannel channel(messenger, "pictarra/recorder");
 
-    // A signal only writes a byte; the stop itself runs in the event loop.
-    QTimer stopTimer;
-    stopTimer.setSingleShot(true);
-    if (pipe(signalPipe) != 0) {
-        std::perror("pictarra-record");
-        return 1;
-    }
+    StopRequest stop;
+    stop.wake.setSingleShot(true);
+    stop.wake.setTimerType(Qt::PreciseTimer);
     bool paused = false;
     std::vector<QCoro::Task<>> pending;
+    stop.pauseToggled = [&] {
+        paused = !paused;
+        pending.push_back(Invoke(channel, paused ? "pause" : "resume"));
+    };
     QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
-        char byte = kStopByte;
-        [[maybe_unused]] const auto got = read(signalPipe[0], &byte, 1);
-        if (byte == kPauseByte) {
-            paused = !paused;
-            pending.push_back(Invoke(channel, paused ? "pause" : "resume"));
-        } else {
-            stopTimer.start(0);
-        }
-    });
-    struct sigaction action = {};
-    action.sa_handler = &OnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGUSR1, &action, nullptr);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] { stop.Check(); });
 
     int exitCode = 1;
+    bool done = false;
     auto run = [&]() -> QCoro::Task<> {
         if (options.listAudioDevices) {
             auto list = ListDevices(channel);
             exitCode = co_await list;
         } else {
-            auto record = Record(channel, options, handler, stopTimer);
+            auto record = Record(channel, options, handler, stop);
             exitCode = co_await record;
         }
+        done = true;
         QCoreApplication::exit(0);
     };
     auto task = run();
-    app.exec();
+    // Done before the loop runs (a signal came first): exit() has no loop to end yet.
+    if (!done) {
+        app.exec();
+    }
     return exitCode;
 }

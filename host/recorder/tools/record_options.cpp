@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -12,14 +13,18 @@ const char *const usage =
     R"(Usage: pictarra-record [options] OUTPUT.mp4
        pictarra-record --list-audio-devices
 
-Records the screen into an MP4 file until the time is up or SIGINT/SIGTERM arrives, then
-finishes the file; SIGUSR1 pauses and resumes. Prints "recording WIDTHxHEIGHT CODEC" once the recording runs; on failure
-prints the reason to stderr and exits with 1 (2 for a wrong command line).
+Records the screen into an MP4 file until the time is up or SIGINT, SIGTERM or SIGHUP arrives,
+then finishes the file; SIGUSR1 pauses and resumes. Prints "recording WIDTHxHEIGHT CODEC" once
+the recording runs; on failure prints the reason to stderr and exits with 1 (2 for a wrong
+command line). A signal that arrives before the recording runs cancels it: nothing is written.
+An existing OUTPUT is left alone unless --overwrite is given; the file appears only once the
+recording is finished.
 
 Options:
   --area X,Y,W,H           record this area (screen pixels)
   --monitor                record the whole monitor under the pointer (the default)
-  --seconds N              stop after N seconds (fractions allowed; default: wait for a signal)
+  --seconds N              stop after N seconds of video, above 0 and up to 1000000 (fractions
+                           allowed; default: wait for a signal)
   --fps N                  frames per second, 1 to 120 (default 30)
   --codec auto|h264|hevc   video codec (default auto: H.264, H.265 above 4K)
   --output-height N        scale the video to this height (default: the recorded size)
@@ -33,6 +38,7 @@ Options:
   --microphone             record a microphone
   --system-audio-device ID the sink whose sound is recorded (default: the default sink)
   --microphone-device ID   the microphone (default: the default source)
+  --overwrite              replace an existing OUTPUT once the recording is finished
   --stats                  after stopping, print "frames written N dropped N audio frames N"
   --list-audio-devices     print the audio devices, one per line:
                            output|input, default|-, id, name (separated by tabs)
@@ -46,6 +52,23 @@ bool ParseInt(const std::string &text, int &value)
     const char *end = text.data() + text.size();
     const auto [ptr, error] = std::from_chars(text.data(), end, value);
     return error == std::errc() && ptr == end;
+}
+
+// The whole number in [lowest, highest], or the reason it is not one.
+std::optional<std::string> ParseBounded(const std::string &option,
+                                        const std::optional<std::string> &text, int lowest,
+                                        int highest, int &value)
+{
+    int parsed = 0;
+    if (!text || !ParseInt(*text, parsed)) {
+        return option + " needs a whole number";
+    }
+    if (parsed < lowest || parsed > highest) {
+        return option + " must be from " + std::to_string(lowest) + " to " +
+            std::to_string(highest);
+    }
+    value = parsed;
+    return std::nullopt;
 }
 
 bool ParseArea(const std::string &text, std::vector<int> &area)
@@ -77,6 +100,7 @@ std::variant<RecordOptions, std::string> ParseRecordOptions(const std::vector<st
         { "-h", &options.help },
         { "--list-audio-devices", &options.listAudioDevices },
         { "--stats", &options.stats },
+        { "--overwrite", &options.overwrite },
     };
     const std::map<std::string, std::function<void()>> switches = {
         { "--monitor", [&] { options.area.reset(); } },
@@ -84,12 +108,20 @@ std::variant<RecordOptions, std::string> ParseRecordOptions(const std::vector<st
         { "--no-system-audio", [&] { options.systemAudio = false; } },
         { "--microphone", [&] { options.microphone = true; } },
     };
-    const std::map<std::string, int *> integers = {
-        { "--fps", &options.fps },
-        { "--output-height", &options.outputHeight },
-        { "--bitrate", &options.bitrateKbps },
-        { "--quality", &options.quality },
-        { "--keyframe-seconds", &options.keyframeSeconds },
+    struct Bounded
+    {
+        int *value;
+        int lowest;
+        int highest;
+    };
+    constexpr int kLowest = std::numeric_limits<int>::min();
+    constexpr int kHighest = std::numeric_limits<int>::max();
+    const std::map<std::string, Bounded> integers = {
+        { "--fps", { &options.fps, 1, 120 } },
+        { "--output-height", { &options.outputHeight, kLowest, kHighest } },
+        { "--bitrate", { &options.bitrateKbps, kLowest, kHighest } },
+        { "--quality", { &options.quality, 1, 100 } },
+        { "--keyframe-seconds", { &options.keyframeSeconds, 1, 10 } },
     };
     const std::map<std::string, std::string *> texts = {
         { "--system-audio-device", &options.systemAudioDevice },
@@ -109,9 +141,10 @@ std::variant<RecordOptions, std::string> ParseRecordOptions(const std::vector<st
         } else if (const auto sw = switches.find(arg); sw != switches.end()) {
             sw->second();
         } else if (const auto number = integers.find(arg); number != integers.end()) {
-            const auto text = value();
-            if (!text || !ParseInt(*text, *number->second)) {
-                return arg + " needs a whole number";
+            const Bounded &bounded = number->second;
+            if (auto error =
+                    ParseBounded(arg, value(), bounded.lowest, bounded.highest, *bounded.value)) {
+                return *error;
             }
         } else if (const auto word = texts.find(arg); word != texts.end()) {
             const auto text = value();
@@ -130,8 +163,9 @@ std::variant<RecordOptions, std::string> ParseRecordOptions(const std::vector<st
             const auto text = value();
             char *end = nullptr;
             const double seconds = text ? std::strtod(text->c_str(), &end) : -1;
-            if (!text || text->empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0) {
-                return "--seconds needs a number of seconds, 0 or more";
+            if (!text || text->empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0 ||
+                seconds > maxSeconds) {
+                return "--seconds needs a number of seconds above 0 and up to 1000000";
             }
             options.seconds = seconds;
         } else if (arg == "--codec") {
@@ -176,6 +210,7 @@ engine::EncodableMap ToStartArguments(const RecordOptions &o)
         map[EncodableValue("height")] = EncodableValue(double((*o.area)[3]));
     }
     map[EncodableValue("path")] = EncodableValue(o.output);
+    map[EncodableValue("overwrite")] = EncodableValue(o.overwrite);
     map[EncodableValue("outputHeight")] = EncodableValue(int32_t(o.outputHeight));
     map[EncodableValue("fps")] = EncodableValue(int32_t(o.fps));
     map[EncodableValue("codec")] = EncodableValue(o.codec);

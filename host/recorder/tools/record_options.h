@@ -18,7 +18,7 @@ struct RecordOptions
     bool stats = false;
     // x, y, width, height in screen pixels; none records the monitor under the pointer.
     std::optional<std::vector<int>> area;
-    std::optional<double> seconds; // none: until SIGINT or SIGTERM
+    std::optional<double> seconds; // none: until SIGINT, SIGTERM or SIGHUP
     int fps = 30;
     std::string codec = "auto";
     int outputHeight = 0;
@@ -32,7 +32,10 @@ struct RecordOptions
     std::string systemAudioDevice;
     std::string microphoneDevice;
     std::string output;
+    bool overwrite = false;
 };
+
+inline constexpr double maxSeconds = 1'000'000;
 
 // The options, or the reason the command line is wrong.
 std::variant<RecordOptions, std::string> ParseRecordOptions(const std::vector<std::string> &args);

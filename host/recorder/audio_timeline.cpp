@@ -146,7 +146,7 @@ void CaptureClock::Observe(int64_t arrival, int64_t framesReceived)
     if (reports.empty()) {
         return;
     }
-    while (reports.size() > 1 && reports.front().first < arrival - window) {
+    while (reports.size() > 1 && reports.front().first < arrival - reportWindow) {
         reports.pop_front();
     }
     std::vector<int64_t> firsts;

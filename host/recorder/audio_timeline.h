@@ -72,12 +72,14 @@ private:
 // are forgotten. What arrivals cannot show
 // comes from the sound server's latency figures: how long a device held the sound before
 // delivering it, and for the sound of an output, how long until it is heard (it is delivered
-// before). Those figures wander on some sources, so only their median over the stretch counts,
+// before). Those figures wander on some sources, so only their median over a longer stretch counts,
 // and only in the direction the kind of source allows.
 class CaptureClock
 {
 public:
     static constexpr int64_t window = 30'000'000; // 3 s
+    // The server's figures are disturbed for a second or two after the server stalled.
+    static constexpr int64_t reportWindow = 100'000'000; // 10 s
     static constexpr int64_t lossShownAfter = 2'500'000;
     static constexpr int64_t lossAtLeast = 300'000;
 

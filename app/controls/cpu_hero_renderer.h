@@ -14,6 +14,9 @@ public:
     CpuHeroRenderer();
 
     qreal renderScale() const override { return 0.25; }
+    // Each new picture repaints the whole window in software (glass, text and all), which costs
+    // far more than the picture: the slow drift looks the same at half the rate.
+    int ticksPerFrame() const override { return 2; }
     bool drawsOnCpu() const override { return true; }
     void request(QSize pixels, const Uniforms &uniforms) override;
 };

@@ -33,6 +33,8 @@ public:
 
     // Target pixels per logical pixel: the picture is soft, a reduced one scales up unseen.
     virtual qreal renderScale() const = 0;
+    // Every how many ticks of the animation a new picture is drawn.
+    virtual int ticksPerFrame() const { return 1; }
     // Whether the picture is drawn on the CPU rather than with OpenGL.
     virtual bool drawsOnCpu() const = 0;
 

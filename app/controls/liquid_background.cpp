@@ -8,6 +8,7 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QTimer>
@@ -19,6 +20,9 @@
 namespace pictarra::app {
 
 namespace {
+
+// Fewer rows than Qt's raster engine shares out among threads.
+constexpr int kPaintBandRows = 64;
 
 quint64 nextFrameVersion()
 {
@@ -155,7 +159,8 @@ void LiquidBackground::tick()
         m_elapsedBeforeUs + (m_running.isValid() ? m_running.nsecsElapsed() / 1000 : 0);
     m_time = double(elapsedUs) / 1'000'000.0;
     emit ticked();
-    renderFrame();
+    if (++m_ticks % qMax(1, m_renderer ? m_renderer->ticksPerFrame() : 1) == 0)
+        renderFrame();
 }
 
 void LiquidBackground::renderFrame()
@@ -238,7 +243,7 @@ BackdropSource::Picture LiquidBackground::backdropPicture()
     return { m_frame, QPointF(0, 0), m_frame.width() / qreal(qMax(1, width())), m_frameVersion };
 }
 
-void LiquidBackground::paintEvent(QPaintEvent *)
+void LiquidBackground::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     if (!hasShader() || m_frame.isNull()) {
@@ -246,7 +251,14 @@ void LiquidBackground::paintEvent(QPaintEvent *)
         paintHeroGradient(p, QRectF(rect()), lightTheme());
     } else {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRectF(rect()), m_frame);
+        // In bands of rows: Qt hands a scaled drawing of more rows to helper threads, and
+        // waking them costs more than scaling this picture takes.
+        const QRect area = event->rect();
+        for (int top = area.top(); top <= area.bottom(); top += kPaintBandRows) {
+            p.setClipRect(QRect(area.left(), top, area.width(), kPaintBandRows));
+            p.drawImage(QRectF(rect()), m_frame);
+        }
+        p.setClipping(false);
     }
     paintOverhangs(p, this);
     // The shader's picture replaces the gradient once OpenGL is ready. Setting it up starts

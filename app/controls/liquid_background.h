@@ -107,6 +107,7 @@ private:
     // The current picture, at the reduced resolution.
     QImage m_frame;
     quint64 m_frameVersion = 0;
+    quint64 m_ticks = 0;
 };
 
 } // namespace pictarra::app

@@ -105,11 +105,16 @@ TEST_P(LiquidBackgroundGl, DrawsTheShaderAndTicksWhileShown)
     // The test desktop's OpenGL is a software rasteriser: the CPU draws unless told otherwise.
     EXPECT_EQ(background->drawsOnCpu(), !GetParam());
     int frames = 0;
+    int ticks = 0;
     QObject::connect(background.get(), &LiquidBackground::frameChanged, [&] { ++frames; });
+    QObject::connect(background.get(), &LiquidBackground::ticked, [&] { ++ticks; });
     const double before = background->timeValue();
-    QTest::qWait(500);
-    EXPECT_GE(frames, 8) << "about 30 frames a second";
-    EXPECT_LE(frames, 20);
+    QTest::qWait(1000);
+    EXPECT_GE(ticks, 20) << "ticks about 30 times a second";
+    EXPECT_LE(ticks, 40);
+    // On the CPU a new picture comes with every other tick: each repaints the whole window.
+    const int ticksPerFrame = GetParam() ? 1 : 2;
+    EXPECT_NEAR(frames, ticks / ticksPerFrame, 2);
     EXPECT_NE(background->timeValue(), before);
     EXPECT_GT(largestDifference(shot(background.get()), gradientOf(background->size(), true)), 10)
         << "the shader's picture, not the fallback";

@@ -15,7 +15,7 @@ hidden="${3:-10}"
 
 "$bin" &
 pid=$!
-trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null' EXIT
+trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true' EXIT
 
 pss_mib() { awk '/^Pss:/ { printf "%.1f\n", $2 / 1024 }' "/proc/$pid/smaps_rollup"; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }

@@ -210,7 +210,9 @@ int main(int argc, char **argv)
     };
     showAndTime("first show");
     runFor(2000); // the first frames are not part of the steady state
-    std::printf("shader: %s\n", window->hasShader() ? "yes" : "no (gradient)");
+    std::printf("shader: %s\n",
+                window->hasShader() ? (window->drawsOnCpu() ? "yes, drawn on the CPU" : "yes, OpenGL")
+                                    : "no (gradient)");
     frames = 0;
     double cpu0 = cpuSeconds();
     QElapsedTimer wall;

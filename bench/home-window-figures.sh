@@ -3,7 +3,9 @@
 # (bench/run-background-bench.sh starts a throw-away one): proportional set size (PSS) in the
 # tray before the home window was ever shown, while it is shown and 3 s after it was hidden;
 # CPU use of the whole process (all threads, a software OpenGL rasteriser's included) over
-# the shown period with the animated background running, and over the hidden period.
+# the shown period with the animated background running, and over the hidden period. Then the
+# same hidden figures after the other ways the window goes: the window manager's close request
+# (the title bar's close button, Alt+F4) and minimising it from the window manager.
 #
 #   bench/home-window-figures.sh pictarra-binary [shown seconds] [hidden seconds]
 set -euo pipefail
@@ -13,7 +15,7 @@ hidden="${3:-10}"
 
 "$bin" &
 pid=$!
-trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null' EXIT
+trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true' EXIT
 
 pss_mib() { awk '/^Pss:/ { printf "%.1f\n", $2 / 1024 }' "/proc/$pid/smaps_rollup"; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
@@ -66,3 +68,29 @@ t0=$(cpu_ticks); s0=$(now)
 sleep "$hidden"
 t1=$(cpu_ticks); s1=$(now)
 echo "cpu_hidden_percent_of_one_core $(percent "$t0" "$t1" "$s0" "$s1") (over ${hidden} s)"
+
+# Every other way of hiding must leave the process as idle: shown again, then hidden by the
+# window manager's close request, then shown and minimised by the window manager.
+hidden_figures() {
+    sleep 3
+    local t0 s0 t1 s1
+    t0=$(cpu_ticks); s0=$(now)
+    sleep "$hidden"
+    t1=$(cpu_ticks); s1=$(now)
+    echo "cpu_hidden_after_$1_percent_of_one_core $(percent "$t0" "$t1" "$s0" "$s1") (over ${hidden} s)"
+    echo "pss_3s_after_$1_mib $(pss_mib)"
+}
+"$bin"
+wait_for window_shown
+sleep 2
+xdotool windowactivate --sync "$(shown_window)" >/dev/null 2>&1 || true
+xdotool key alt+F4
+wait_for window_gone
+hidden_figures close_request
+
+"$bin"
+wait_for window_shown
+sleep 2
+xdotool windowminimize --sync "$(shown_window)"
+wait_for window_gone
+hidden_figures window_manager_minimise

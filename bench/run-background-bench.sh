@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The animated background's CPU and memory figures on a throw-away desktop with software OpenGL:
 # first in a stand-in window (background_bench), then in the real program's home window, tray
-# to shown to hidden (home-window-figures.sh).
+# to shown to hidden (home-window-figures.sh). Each both ways: drawn on the CPU (what the program
+# does where OpenGL is a software rasteriser) and with OpenGL (PICTARRA_BACKGROUND_OPENGL=1).
 #
 #   bench/run-background-bench.sh [build dir] [shown seconds] [hidden seconds]
 #
@@ -16,9 +17,14 @@ cmake --build "$build" --target background_bench pictarra pictarra_assets >/dev/
 bench="$build/bin/background_bench"
 [ -x "$bench" ] || { echo "background_bench was not built (PICTARRA_BENCH=ON?)" >&2; exit 1; }
 
-echo "== OpenGL (software rasteriser unless the machine has a GPU)"
+echo "== as the program chooses (on the CPU where OpenGL is a software rasteriser)"
 "$here/scripts/test-desktop.sh" -- "$bench" "$shown" "$hidden"
-echo "== without OpenGL (PICTARRA_NO_OPENGL=1: the still gradient)"
+echo "== OpenGL (PICTARRA_BACKGROUND_OPENGL=1: software rasteriser unless the machine has a GPU)"
+PICTARRA_BACKGROUND_OPENGL=1 "$here/scripts/test-desktop.sh" -- "$bench" "$shown" "$hidden"
+echo "== without the shader (PICTARRA_NO_OPENGL=1: the still gradient)"
 PICTARRA_NO_OPENGL=1 "$here/scripts/test-desktop.sh" -- "$bench" "$shown" "$hidden"
-echo "== the program's home window, software OpenGL (shown 30 s)"
+echo "== the program's home window, as the program chooses (shown 30 s)"
 "$here/scripts/test-desktop.sh" -- "$here/bench/home-window-figures.sh" "$build/bin/pictarra" 30 "$hidden"
+echo "== the program's home window, OpenGL (shown 30 s)"
+PICTARRA_BACKGROUND_OPENGL=1 "$here/scripts/test-desktop.sh" -- \
+    "$here/bench/home-window-figures.sh" "$build/bin/pictarra" 30 "$hidden"

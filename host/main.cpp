@@ -14,12 +14,24 @@
 namespace {
 
 QtMessageHandler previousHandler = nullptr;
+bool startingUp = true;
 
-// Qt gives up with a fatal message when it cannot reach the display, and so no host window can
-// exist: that is exit code 1, not an abort.
-void exitOnFatal(QtMsgType type, const QMessageLogContext &context, const QString &message)
+// Qt's words when its connection to the X server is gone (the server ended: a logout).
+bool isLostDisplay(const QString &message)
 {
-    if (type == QtFatalMsg) {
+    return message.startsWith(QLatin1String("The X11 connection broke"));
+}
+
+// Two ways of ending that must not run the usual exit:
+// - Qt gives up with a fatal message when it cannot reach the display at start, and so no host
+//   window can exist: that is exit code 1, not an abort.
+// - When the X server goes away, Qt says so and calls exit(), from whichever thread noticed
+//   first (the OpenGL thread among them). exit() runs the destructors of global objects while
+//   other threads (D-Bus, OpenGL, the X event reader) still use them, which now and then ends in
+//   a crash. Nothing is left to keep (settings are written when they change): end at once.
+void exitOnLostDisplay(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if ((type == QtFatalMsg && startingUp) || isLostDisplay(message)) {
         std::fprintf(stderr, "%s\n", qPrintable(message));
         std::fflush(stderr);
         ::_exit(1);
@@ -51,9 +63,9 @@ int main(int argc, char **argv)
     int qtArgc = int(qtArgv.size());
     qtArgv.push_back(nullptr);
 
-    previousHandler = qInstallMessageHandler(exitOnFatal);
+    previousHandler = qInstallMessageHandler(exitOnLostDisplay);
     QApplication app(qtArgc, qtArgv.data());
-    qInstallMessageHandler(previousHandler);
+    startingUp = false;
     restoreDisplayEnvironment(display);
 
     QApplication::setOrganizationName(QStringLiteral("Norvale"));

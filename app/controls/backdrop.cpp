@@ -17,6 +17,10 @@ namespace {
 // could not hold, and scaling back up with bilinear filtering leaves no visible steps.
 constexpr qreal kWorkingSigma = 2.0;
 
+// Rows of an antialiased fill that Qt still draws on the calling thread: it shares out a fill of
+// more than 95 spans among helper threads, and a rounded shape's row has up to three.
+constexpr int kFillBandRows = 24;
+
 quint64 nextVersion()
 {
     static quint64 counter = 0;
@@ -114,7 +118,16 @@ bool BackdropBlur::paint(QPainter &painter, const QWidget *widget, const QPainte
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setPen(Qt::NoPen);
     painter.setBrush(brush);
-    painter.drawPath(shape);
+    // In bands: waking the helper threads costs more than this fill takes, and it is redrawn
+    // with every frame of an animated backdrop.
+    const QRect bounds = shape.boundingRect().toAlignedRect();
+    for (int top = bounds.top(); top <= bounds.bottom(); top += kFillBandRows) {
+        painter.save();
+        painter.setClipRect(QRect(bounds.left(), top, bounds.width(), kFillBandRows),
+                            Qt::IntersectClip);
+        painter.drawPath(shape);
+        painter.restore();
+    }
     painter.restore();
     return true;
 }

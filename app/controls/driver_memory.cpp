@@ -69,6 +69,15 @@ void noteMappingsBeforeGraphics()
         filesBefore().insert(m.path);
 }
 
+void dropProgramTextFromWorkingSet()
+{
+    for (const Mapping &m : fileMappings()) {
+        // Program text is never written: its pages come back from the page cache when next run.
+        if (m.permissions == "r-xp")
+            madvise(reinterpret_cast<void *>(m.start), m.end - m.start, MADV_DONTNEED);
+    }
+}
+
 void releaseGraphicsDriverMemory()
 {
     if (!noted())

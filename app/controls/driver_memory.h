@@ -15,4 +15,9 @@ void noteMappingsBeforeGraphics();
 // sleep.
 void releaseGraphicsDriverMemory();
 
+// Takes the pages of every library's and the program's own code out of the process's working set
+// (they stay in the page cache, and come back with a minor fault when next run): what showing a
+// window touched of the toolkit's code does not stay counted to a program that sits in the tray.
+void dropProgramTextFromWorkingSet();
+
 } // namespace pictarra::app

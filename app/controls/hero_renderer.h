@@ -4,20 +4,16 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
-#include <QThread>
 
 #include <array>
 #include <memory>
-#include <optional>
-
-class QOffscreenSurface;
 
 namespace pictarra::app {
 
-// Runs the background's fragment shader with OpenGL into an offscreen framebuffer and reads the
-// picture back, on a thread of its own: compiling the shader and drawing never hold up the
-// event loop. The context, the compiled program and the thread exist only as long as this
-// object; the last one to go hands the driver's memory back (driver_memory.h).
+// Draws the background's picture (the fragment shader's) on request. Two ways: with OpenGL
+// into an offscreen framebuffer on a thread of its own, where the machine has a graphics
+// driver; or on the CPU (hero_picture.h), where OpenGL would itself run on the CPU through a
+// software rasteriser, which costs more and keeps a large driver loaded for good.
 class HeroRenderer : public QObject
 {
     Q_OBJECT
@@ -27,20 +23,26 @@ public:
     using Uniforms = std::array<float, 6>;
     enum class State { starting, ready, failed };
 
-    // Starts setting up OpenGL and the shader at `shaderPath`. Null when PICTARRA_NO_OPENGL is
-    // set, when OpenGL failed before in this process, or when this shader could not be read or
-    // compiled before. The file is read once per process.
+    // Starts a renderer for the shader at `shaderPath`; `ready` or `failed` follows from the
+    // event loop. Null when PICTARRA_NO_OPENGL is set, or when this shader could not be read or
+    // compiled before, or OpenGL failed before and the picture has no CPU form.
     static std::unique_ptr<HeroRenderer> start(const QString &shaderPath);
-    // Tears the context down on its thread and waits for the thread to end.
-    ~HeroRenderer() override;
+    ~HeroRenderer() override = default;
 
     State state() const { return m_state; }
 
-    // Asks for a picture, delivered by `rendered`. One is drawn at a time; a request made
-    // meanwhile waits, replacing any earlier waiting one, so the latest always gets drawn.
-    void request(QSize pixels, const Uniforms &uniforms);
+    // Target pixels per logical pixel: the picture is soft, a reduced one scales up unseen.
+    virtual qreal renderScale() const = 0;
+    // Every how many ticks of the animation a new picture is drawn.
+    virtual int ticksPerFrame() const { return 1; }
+    // Whether the picture is drawn on the CPU rather than with OpenGL.
+    virtual bool drawsOnCpu() const = 0;
 
-    // Whether PICTARRA_NO_OPENGL turns OpenGL off for the background.
+    // Asks for a picture, delivered by `rendered` (at once or a moment later). While one is being
+    // drawn, a request waits, replacing any earlier waiting one, so the latest always gets drawn.
+    virtual void request(QSize pixels, const Uniforms &uniforms) = 0;
+
+    // Whether PICTARRA_NO_OPENGL turns the shader off for the background (the still gradient).
     static bool disabledByEnvironment();
 
 signals:
@@ -48,26 +50,12 @@ signals:
     void failed();
     void rendered(const QImage &image);
 
+protected:
+    HeroRenderer() = default;
+    void setState(State state);
+
 private:
-    class Worker;
-    struct Request
-    {
-        QSize pixels;
-        Uniforms uniforms;
-    };
-
-    explicit HeroRenderer(const QString &shaderPath);
-    void send(const Request &request);
-    void onSetUp(bool openGl, bool compiled);
-    void onRendered(const QImage &image);
-
-    QString m_shaderPath;
-    QThread m_thread;
-    std::unique_ptr<QOffscreenSurface> m_surface;
-    Worker *m_worker = nullptr;
     State m_state = State::starting;
-    bool m_busy = false;
-    std::optional<Request> m_waiting;
 };
 
 } // namespace pictarra::app

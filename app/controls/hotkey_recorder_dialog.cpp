@@ -111,7 +111,7 @@ std::vector<HotKeyModifier> HotKeyRecorderPanel::currentModifiers() const
 {
     std::vector<HotKeyModifier> held;
     for (const ModifierKeys &m : kModifierKinds) {
-        if (m_held.count(m.left) || m_held.count(m.right))
+        if (m_held.count(m.left) || m_held.count(m.right) || m_heldBefore.count(m.kind))
             held.push_back(m.kind);
     }
     return held;
@@ -138,6 +138,7 @@ bool HotKeyRecorderPanel::event(QEvent *event)
     case QEvent::FocusOut:
         // Releases while the keyboard is elsewhere never arrive: start over when it is back.
         m_held.clear();
+        m_heldBefore.clear();
         refresh();
         break;
     default:
@@ -149,19 +150,33 @@ bool HotKeyRecorderPanel::event(QEvent *event)
 void HotKeyRecorderPanel::track(QKeyEvent *event)
 {
     const std::optional<PhysicalKey> key = physicalKeyOf(*event);
-    if (key && !event->isAutoRepeat()) {
-        if (event->type() == QEvent::KeyPress)
-            m_held.insert(key->usage);
-        else
-            m_held.erase(key->usage);
-    }
-    // A modifier already down when the recorder got the keyboard shows up only in the state
-    // the event carries.
+    const ModifierKeys *ownKind = nullptr;
     for (const ModifierKeys &m : kModifierKinds) {
-        const bool ownKey = key && (key->usage == m.left || key->usage == m.right);
-        if (!ownKey && (event->modifiers() & m.flag) && !m_held.count(m.left) &&
-            !m_held.count(m.right)) {
-            m_held.insert(m.left);
+        if (key && (key->usage == m.left || key->usage == m.right))
+            ownKind = &m;
+    }
+    if (key && !event->isAutoRepeat()) {
+        if (event->type() == QEvent::KeyPress) {
+            m_held.insert(key->usage);
+        } else if (m_held.erase(key->usage) == 0 && ownKind) {
+            // A modifier key released that never went down here is the one held from before.
+            m_heldBefore.erase(ownKind->kind);
+        }
+    }
+    // The state a key event carries is the keyboard's own: it shows a modifier held before the
+    // recorder got the keyboard, and one whose release went elsewhere. A modifier key's own
+    // event says nothing certain about its kind (the state is flipped for it, which is wrong
+    // while the other key of the kind is down too).
+    for (const ModifierKeys &m : kModifierKinds) {
+        if (&m == ownKind)
+            continue;
+        if (event->modifiers() & m.flag) {
+            if (!m_held.count(m.left) && !m_held.count(m.right))
+                m_heldBefore.insert(m.kind);
+        } else {
+            m_held.erase(m.left);
+            m_held.erase(m.right);
+            m_heldBefore.erase(m.kind);
         }
     }
 }

@@ -74,6 +74,9 @@ private:
     std::vector<plugins::HotKeyModifier> m_modifiers;
     // Physical keys (usage codes) seen going down and not yet up.
     std::set<std::uint32_t> m_held;
+    // Modifier kinds that key events show held although none of their keys was seen going down
+    // here: pressed before the recorder had the keyboard. Which of the two keys is not known.
+    std::set<plugins::HotKeyModifier> m_heldBefore;
     StyledText *m_combination;
     StyledText *m_errorText;
     QWidget *m_errorBox;

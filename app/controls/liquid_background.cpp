@@ -8,6 +8,7 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QTimer>
@@ -19,6 +20,9 @@
 namespace pictarra::app {
 
 namespace {
+
+// Fewer rows than Qt's raster engine shares out among threads.
+constexpr int kPaintBandRows = 64;
 
 quint64 nextFrameVersion()
 {
@@ -65,7 +69,7 @@ LiquidBackground::LiquidBackground(QWidget *child, const QString &shaderPath, QW
 
 LiquidBackground::~LiquidBackground()
 {
-    followPointer(false);
+    watchWindow(false);
     delete m_timer;
     m_timer = nullptr;
     m_renderer.reset();
@@ -74,6 +78,19 @@ LiquidBackground::~LiquidBackground()
 bool LiquidBackground::hasShader() const
 {
     return m_renderer && m_renderer->state() == HeroRenderer::State::ready;
+}
+
+bool LiquidBackground::drawsOnCpu() const
+{
+    return hasShader() && m_renderer->drawsOnCpu();
+}
+
+bool LiquidBackground::onScreen() const
+{
+    // A window that the window manager minimised or unmapped is still "visible" to its widgets.
+    const QWindow *handle = window()->windowHandle();
+    return isVisible() && handle && handle->isExposed() &&
+        !(handle->windowStates() & Qt::WindowMinimized);
 }
 
 void LiquidBackground::setChild(QWidget *child)
@@ -101,25 +118,25 @@ bool LiquidBackground::lightTheme() const
 
 QSize LiquidBackground::targetSize() const
 {
-    return QSize(qMax(1, int(std::ceil(width() * kRenderScale))),
-                 qMax(1, int(std::ceil(height() * kRenderScale))));
+    const qreal scale = m_renderer ? m_renderer->renderScale() : kRenderScale;
+    return QSize(qMax(1, int(std::ceil(width() * scale))),
+                 qMax(1, int(std::ceil(height() * scale))));
 }
 
 void LiquidBackground::evaluateTicker()
 {
     const bool disabled = motionPreference().animationsDisabled();
-    const bool shouldRun = hasShader() && !disabled && m_animationsEnabled && isVisible();
+    const bool shouldRun = hasShader() && !disabled && m_animationsEnabled && onScreen();
     if (shouldRun && !m_timer) {
         m_running.start();
         m_timer = new QTimer(this);
         m_timer->setInterval(kTickMs);
         connect(m_timer, &QTimer::timeout, this, [this] { tick(); });
         m_timer->start();
-        followPointer(true);
     } else if (!shouldRun && m_timer) {
         delete m_timer;
         m_timer = nullptr;
-        followPointer(false);
+        m_pointer.reset();
         if (m_running.isValid()) {
             m_elapsedBeforeUs += m_running.nsecsElapsed() / 1000;
             m_running.invalidate();
@@ -142,13 +159,14 @@ void LiquidBackground::tick()
         m_elapsedBeforeUs + (m_running.isValid() ? m_running.nsecsElapsed() / 1000 : 0);
     m_time = double(elapsedUs) / 1'000'000.0;
     emit ticked();
-    renderFrame();
+    if (++m_ticks % qMax(1, m_renderer ? m_renderer->ticksPerFrame() : 1) == 0)
+        renderFrame();
 }
 
 void LiquidBackground::renderFrame()
 {
     m_renderedLight = lightTheme();
-    if (!isVisible()) {
+    if (!onScreen()) {
         m_frame = QImage();
         return;
     }
@@ -173,7 +191,7 @@ void LiquidBackground::renderFrame()
 
 void LiquidBackground::showFrame(const QImage &frame)
 {
-    if (!isVisible())
+    if (!onScreen())
         return;
     m_frame = frame;
     m_frameVersion = nextFrameVersion();
@@ -183,8 +201,13 @@ void LiquidBackground::showFrame(const QImage &frame)
 
 void LiquidBackground::startRenderer()
 {
-    if (m_renderer || !isVisible())
+    if (m_renderer)
         return;
+    if (!onScreen()) {
+        // Asked again by the next paint on screen.
+        m_rendererAsked = false;
+        return;
+    }
     m_renderer = HeroRenderer::start(m_shaderPath);
     if (!m_renderer)
         return;
@@ -194,10 +217,13 @@ void LiquidBackground::startRenderer()
         evaluateTicker();
     });
     connect(m_renderer.get(), &HeroRenderer::failed, this, [this] {
-        // Not from inside the renderer's own signal: it ends its thread on the way out.
+        // Not from inside the renderer's own signal: it ends its thread on the way out. What
+        // failed is not tried again; another way of drawing may be left (or the gradient).
         QTimer::singleShot(0, this, [this] {
-            if (m_renderer && m_renderer->state() == HeroRenderer::State::failed)
+            if (m_renderer && m_renderer->state() == HeroRenderer::State::failed) {
                 m_renderer.reset();
+                startRenderer();
+            }
         });
     });
 }
@@ -217,7 +243,7 @@ BackdropSource::Picture LiquidBackground::backdropPicture()
     return { m_frame, QPointF(0, 0), m_frame.width() / qreal(qMax(1, width())), m_frameVersion };
 }
 
-void LiquidBackground::paintEvent(QPaintEvent *)
+void LiquidBackground::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     if (!hasShader() || m_frame.isNull()) {
@@ -225,12 +251,19 @@ void LiquidBackground::paintEvent(QPaintEvent *)
         paintHeroGradient(p, QRectF(rect()), lightTheme());
     } else {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRectF(rect()), m_frame);
+        // In bands of rows: Qt hands a scaled drawing of more rows to helper threads, and
+        // waking them costs more than scaling this picture takes.
+        const QRect area = event->rect();
+        for (int top = area.top(); top <= area.bottom(); top += kPaintBandRows) {
+            p.setClipRect(QRect(area.left(), top, area.width(), kPaintBandRows));
+            p.drawImage(QRectF(rect()), m_frame);
+        }
+        p.setClipping(false);
     }
     paintOverhangs(p, this);
     // The shader's picture replaces the gradient once OpenGL is ready. Setting it up starts
     // after the window has painted: the first set-up in a process loads the driver.
-    if (!m_renderer && !m_rendererAsked && isVisible()) {
+    if (!m_renderer && !m_rendererAsked && onScreen()) {
         m_rendererAsked = true;
         QTimer::singleShot(0, this, [this] { startRenderer(); });
     }
@@ -246,12 +279,16 @@ void LiquidBackground::resizeEvent(QResizeEvent *event)
 void LiquidBackground::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    watchWindow(true);
     renderFrame();
+    evaluateTicker();
 }
 
 void LiquidBackground::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    if (!isVisible())
+        watchWindow(false);
     evaluateTicker();
     // Nothing of the picture is kept while hidden, and no OpenGL context.
     m_frame = QImage();
@@ -267,22 +304,22 @@ void LiquidBackground::changeEvent(QEvent *event)
         renderFrame();
 }
 
-void LiquidBackground::followPointer(bool follow)
+void LiquidBackground::watchWindow(bool watch)
 {
-    if (m_pointerWindow) {
-        m_pointerWindow->removeEventFilter(this);
-        m_pointerWindow = nullptr;
-    }
+    QWindow *handle = watch ? window()->windowHandle() : nullptr;
+    if (handle == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
     m_pointer.reset();
-    if (follow && window()->windowHandle()) {
-        m_pointerWindow = window()->windowHandle();
-        m_pointerWindow->installEventFilter(this);
-    }
+    m_watchedWindow = handle;
+    if (m_watchedWindow)
+        m_watchedWindow->installEventFilter(this);
 }
 
 bool LiquidBackground::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_pointerWindow) {
+    if (watched == m_watchedWindow) {
         switch (event->type()) {
         case QEvent::MouseMove:
         case QEvent::MouseButtonPress:
@@ -297,6 +334,19 @@ bool LiquidBackground::eventFilter(QObject *watched, QEvent *event)
         }
         case QEvent::Leave:
             m_pointer.reset();
+            break;
+        case QEvent::Expose:
+        case QEvent::WindowStateChange:
+            // The window's exposure and state are already the new ones here. Nothing was drawn
+            // while it was off screen: draw now (a repaint sets the drawing up again when it was
+            // let go).
+            if (onScreen() && m_frame.isNull()) {
+                if (hasShader())
+                    renderFrame();
+                else
+                    update();
+            }
+            evaluateTicker();
             break;
         default:
             break;

@@ -21,18 +21,21 @@ class HeroRenderer;
 // (0.44, -0.76), radius 1.3 of the shorter side, the theme's three stops.
 void paintHeroGradient(QPainter &painter, const QRectF &rect, bool light);
 
-// The animated background behind `child`: shaders/hero.frag drawn with OpenGL at a reduced
-// resolution, following the pointer. It ticks every 33 ms only while it is shown, animations are
-// enabled for it (setAnimationsEnabled) and the desktop allows them (motionPreference); with
-// animations disabled by the desktop it shows the still frame at time 12.0. Without OpenGL or
-// the shader it shows paintHeroGradient. Glass inside it blurs its picture.
+// The animated background behind `child`: the picture of shaders/hero.frag drawn at a reduced
+// resolution (with OpenGL, or on the CPU where OpenGL would run there), following the pointer.
+// It ticks every 33 ms only while it is shown and its window is on screen (not minimised or
+// unmapped by the window manager), animations are enabled for it (setAnimationsEnabled) and the
+// desktop allows them (motionPreference); with animations disabled by the desktop it shows the
+// still frame at time 12.0. Without the shader (or with PICTARRA_NO_OPENGL) it shows
+// paintHeroGradient. Glass inside it blurs its picture.
 class LiquidBackground : public QWidget, public BackdropSource, public OverhangHost
 {
     Q_OBJECT
 public:
     static constexpr int kTickMs = 33;
     static constexpr double kStillTime = 12.0;
-    // Target pixels per logical pixel: the picture is soft, a reduced one scales up unseen.
+    // Target pixels per logical pixel of the gradient shown before the shader's first picture
+    // (each way of drawing the shader has its own, HeroRenderer::renderScale).
     static constexpr qreal kRenderScale = 0.5;
 
     explicit LiquidBackground(QWidget *child = nullptr, QWidget *parent = nullptr);
@@ -51,6 +54,8 @@ public:
     // The state the picture is drawn from. The shader's pictures arrive a moment after they are
     // asked for (OpenGL draws on a thread of its own); until the first one, the gradient shows.
     bool hasShader() const;
+    // Whether the shader's picture is drawn on the CPU (no OpenGL driver is in use).
+    bool drawsOnCpu() const;
     bool isTicking() const { return m_timer != nullptr; }
     double timeValue() const { return m_time; }
     std::optional<QPointF> smoothedPointer() const { return m_smoothed; }
@@ -78,7 +83,10 @@ private:
     void renderFrame();
     void showFrame(const QImage &frame);
     void startRenderer();
-    void followPointer(bool follow);
+    // Follows the pointer over the window and its exposure while the background is shown.
+    void watchWindow(bool watch);
+    // Shown, and its window on screen: only then is anything drawn or animated.
+    bool onScreen() const;
     bool lightTheme() const;
     QSize targetSize() const;
 
@@ -95,10 +103,11 @@ private:
     bool m_animationsEnabled = true;
     bool m_renderedLight = true;
     bool m_rendererAsked = false;
-    QPointer<QWindow> m_pointerWindow;
+    QPointer<QWindow> m_watchedWindow;
     // The current picture, at the reduced resolution.
     QImage m_frame;
     quint64 m_frameVersion = 0;
+    quint64 m_ticks = 0;
 };
 
 } // namespace pictarra::app

@@ -1,5 +1,7 @@
 #include "app/services/memory_trim.h"
 
+#include "app/controls/driver_memory.h"
+
 #include <QPixmapCache>
 #include <malloc.h>
 
@@ -9,6 +11,7 @@ void trimWorkingSet()
 {
     QPixmapCache::clear();
     malloc_trim(0);
+    dropProgramTextFromWorkingSet();
 }
 
 } // namespace pictarra::app

@@ -1,4 +1,7 @@
-// The animated background with real OpenGL (Mesa's software rasteriser on the test desktop).
+// The animated background on a real X server, drawn both ways: on the CPU (what the program does
+// here, where OpenGL is Mesa's software rasteriser) and with OpenGL.
+#include "app/controls/gl_hero_renderer.h"
+#include "app/controls/hero_picture.h"
 #include "app/controls/liquid_background.h"
 #include "app/theme/motion_preference.h"
 #include "app/theme/theme_brightness.h"
@@ -46,12 +49,17 @@ QImage shot(QWidget *w)
     return w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-class LiquidBackgroundGl : public ::testing::Test
+// The parameter: whether OpenGL draws even though it runs on the CPU here.
+class LiquidBackgroundGl : public ::testing::TestWithParam<bool>
 {
 protected:
     void SetUp() override
     {
         qunsetenv("PICTARRA_NO_OPENGL");
+        if (GetParam())
+            qputenv("PICTARRA_BACKGROUND_OPENGL", "1");
+        else
+            qunsetenv("PICTARRA_BACKGROUND_OPENGL");
         app::motionPreference().setAnimationsDisabled(false);
         app::appBrightness().setValue(Brightness::light);
     }
@@ -59,6 +67,7 @@ protected:
     {
         app::motionPreference().setAnimationsDisabled(false);
         app::appBrightness().setValue(Brightness::light);
+        qunsetenv("PICTARRA_BACKGROUND_OPENGL");
     }
 
     // Shows a background and waits until OpenGL is set up and its first picture is shown (or,
@@ -88,23 +97,30 @@ protected:
     }
 };
 
-TEST_F(LiquidBackgroundGl, DrawsTheShaderAndTicksWhileShown)
+TEST_P(LiquidBackgroundGl, DrawsTheShaderAndTicksWhileShown)
 {
     auto background = shown();
     ASSERT_TRUE(background->hasShader()) << "no OpenGL on the test desktop?";
     ASSERT_TRUE(background->isTicking());
+    // The test desktop's OpenGL is a software rasteriser: the CPU draws unless told otherwise.
+    EXPECT_EQ(background->drawsOnCpu(), !GetParam());
     int frames = 0;
+    int ticks = 0;
     QObject::connect(background.get(), &LiquidBackground::frameChanged, [&] { ++frames; });
+    QObject::connect(background.get(), &LiquidBackground::ticked, [&] { ++ticks; });
     const double before = background->timeValue();
-    QTest::qWait(500);
-    EXPECT_GE(frames, 8) << "about 30 frames a second";
-    EXPECT_LE(frames, 20);
+    QTest::qWait(1000);
+    EXPECT_GE(ticks, 20) << "ticks about 30 times a second";
+    EXPECT_LE(ticks, 40);
+    // On the CPU a new picture comes with every other tick: each repaints the whole window.
+    const int ticksPerFrame = GetParam() ? 1 : 2;
+    EXPECT_NEAR(frames, ticks / ticksPerFrame, 2);
     EXPECT_NE(background->timeValue(), before);
     EXPECT_GT(largestDifference(shot(background.get()), gradientOf(background->size(), true)), 10)
         << "the shader's picture, not the fallback";
 }
 
-TEST_F(LiquidBackgroundGl, ReducedMotionShowsTheStillFrameAndNoTimer)
+TEST_P(LiquidBackgroundGl, ReducedMotionShowsTheStillFrameAndNoTimer)
 {
     auto background = shown();
     ASSERT_TRUE(background->isTicking());
@@ -132,7 +148,7 @@ TEST_F(LiquidBackgroundGl, ReducedMotionShowsTheStillFrameAndNoTimer)
     EXPECT_TRUE(still->isTicking());
 }
 
-TEST_F(LiquidBackgroundGl, StopsWhenHiddenOrTurnedOffAndLetsGoOfOpenGl)
+TEST_P(LiquidBackgroundGl, StopsWhenHiddenOrTurnedOffAndLetsGoOfOpenGl)
 {
     auto background = shown();
     ASSERT_TRUE(background->isTicking());
@@ -156,7 +172,27 @@ TEST_F(LiquidBackgroundGl, StopsWhenHiddenOrTurnedOffAndLetsGoOfOpenGl)
     EXPECT_GT(background->timeValue(), paused) << "the animation resumes where it stopped";
 }
 
-TEST_F(LiquidBackgroundGl, MissingOrBrokenShaderShowsTheGradient)
+TEST_P(LiquidBackgroundGl, StopsWhileTheWindowManagerHasItsWindowMinimised)
+{
+    auto background = shown();
+    ASSERT_TRUE(background->isTicking());
+    QWindow *window = background->windowHandle();
+    background->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isExposed(); }, 5000));
+    EXPECT_TRUE(background->isVisible()) << "still shown as far as the widgets know";
+    EXPECT_FALSE(background->isTicking());
+    int frames = 0;
+    QObject::connect(background.get(), &LiquidBackground::frameChanged, [&] { ++frames; });
+    QTest::qWait(200);
+    EXPECT_EQ(frames, 0);
+
+    background->showNormal();
+    background->activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return background->isTicking(); }, 5000))
+        << "animates again once back on screen";
+}
+
+TEST_P(LiquidBackgroundGl, MissingOrBrokenShaderShowsTheGradient)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -176,7 +212,7 @@ TEST_F(LiquidBackgroundGl, MissingOrBrokenShaderShowsTheGradient)
     }
 }
 
-TEST_F(LiquidBackgroundGl, OpenGlCanBeTurnedOffFromTheEnvironment)
+TEST_P(LiquidBackgroundGl, OpenGlCanBeTurnedOffFromTheEnvironment)
 {
     qputenv("PICTARRA_NO_OPENGL", "1");
     auto background = shown({}, false);
@@ -185,7 +221,7 @@ TEST_F(LiquidBackgroundGl, OpenGlCanBeTurnedOffFromTheEnvironment)
     qunsetenv("PICTARRA_NO_OPENGL");
 }
 
-TEST_F(LiquidBackgroundGl, ThemeSwitchRedrawsWithTheNewFlagAtOnce)
+TEST_P(LiquidBackgroundGl, ThemeSwitchRedrawsWithTheNewFlagAtOnce)
 {
     app::motionPreference().setAnimationsDisabled(true); // no ticks to wait for
     auto background = shown();
@@ -208,7 +244,7 @@ TEST_F(LiquidBackgroundGl, ThemeSwitchRedrawsWithTheNewFlagAtOnce)
     EXPECT_LT(brightness(), 80);
 }
 
-TEST_F(LiquidBackgroundGl, SmoothsThePointerATenthOfTheWayPerTick)
+TEST_P(LiquidBackgroundGl, SmoothsThePointerATenthOfTheWayPerTick)
 {
     auto background = shown();
     ASSERT_TRUE(background->isTicking());
@@ -243,6 +279,52 @@ TEST_F(LiquidBackgroundGl, SmoothsThePointerATenthOfTheWayPerTick)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticks > 0; }, 1000));
     const QPointF back = atLeave + (QPointF(120, 100) - atLeave) * 0.1;
     EXPECT_NEAR(next.x(), back.x(), 1e-9) << "heads back to the centre once the pointer left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LiquidBackgroundGl, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "OpenGl" : "Cpu"; });
+
+// The CPU's picture is the shader's: drawn with OpenGL and on the CPU from the same uniforms,
+// the two agree up to rounding, in both themes, at several times and pointer positions.
+TEST(HeroPicture, IsTheShadersPictureDrawnOnTheCpu)
+{
+    QFile file(plugins::assetPath(QStringLiteral("shaders/hero.frag")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    auto renderer = app::GlHeroRenderer::start(file.readAll(), false);
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return renderer->state() != app::HeroRenderer::State::starting; }, 10000));
+    ASSERT_EQ(renderer->state(), app::HeroRenderer::State::ready);
+
+    const QSize size(160, 120);
+    const app::HeroRenderer::Uniforms cases[] = {
+        { 160, 120, 12.0f, 80, 60, 1 },  { 160, 120, 12.0f, 80, 60, 0 },
+        { 160, 120, 47.3f, 20, 100, 1 }, { 160, 120, 301.9f, 150, 10, 0 },
+        { 160, 120, 0.5f, -40, 200, 1 },
+    };
+    for (const auto &uniforms : cases) {
+        SCOPED_TRACE(::testing::PrintToString(uniforms));
+        QImage drawn;
+        QObject::connect(renderer.get(), &app::HeroRenderer::rendered,
+                         [&](const QImage &image) { drawn = image; });
+        renderer->request(size, uniforms);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !drawn.isNull(); }, 5000));
+        QObject::disconnect(renderer.get(), &app::HeroRenderer::rendered, nullptr, nullptr);
+        QImage onCpu(size, QImage::Format_RGB32);
+        app::paintHeroPicture(onCpu, uniforms);
+        int largest = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb p = drawn.pixel(x, y), q = onCpu.pixel(x, y);
+                largest = qMax(largest,
+                               qMax(qAbs(qRed(p) - qRed(q)),
+                                    qMax(qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q)))));
+            }
+        }
+        EXPECT_LE(largest, 2);
+        // Not a flat picture that would agree with anything.
+        EXPECT_NE(onCpu.pixel(0, 0), onCpu.pixel(size.width() - 1, size.height() - 1));
+    }
 }
 
 } // namespace

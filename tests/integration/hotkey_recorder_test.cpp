@@ -21,6 +21,7 @@ using plugins::HotKeyModifier;
 namespace {
 
 constexpr std::uint32_t kCtrl = 0x700E0, kShift = 0x700E1, kAlt = 0x700E2, kRightAlt = 0x700E6;
+constexpr std::uint32_t kRightCtrl = 0x700E4, kRightShift = 0x700E5;
 constexpr std::uint32_t kS = 0x70016, kF9 = 0x70042, kPrint = 0x70046, kEsc = 0x70029;
 constexpr std::uint32_t kSpace = 0x7002C, kCapsLock = 0x70039, kTab = 0x7002B;
 
@@ -237,4 +238,39 @@ TEST_F(RecorderDialog, AModifierHeldBeforeTheDialogHadTheKeyboardCounts)
     ASSERT_TRUE(finished);
     EXPECT_EQ(result,
               (RecordedHotKey { { kS }, { HotKeyModifier::control, HotKeyModifier::meta } }));
+}
+
+TEST_F(RecorderDialog, AModifierHeldBeforeTheDialogGoesWhenItsKeyIsReleased)
+{
+    // Right Shift was down before the dialog opened; Left Ctrl goes down with it held.
+    press(down(kCtrl, Qt::ShiftModifier));
+    EXPECT_EQ(shown("combination"), "Ctrl + Shift + …");
+    // The key that was held is the right one: its release is the end of Shift.
+    press(up(kRightShift, Qt::ShiftModifier | Qt::ControlModifier));
+    EXPECT_EQ(shown("combination"), "Ctrl + …");
+    press(down(kS, Qt::ControlModifier));
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(result, (RecordedHotKey { { kS }, { HotKeyModifier::control } }));
+}
+
+TEST_F(RecorderDialog, TheStateOfAKeyEventOverridesAReleaseThatNeverArrived)
+{
+    // Left Ctrl was held before the dialog opened and released while the release went elsewhere
+    // (a grab by another program): a later key's state shows Ctrl up.
+    press(down(kAlt, Qt::ControlModifier));
+    EXPECT_EQ(shown("combination"), "Ctrl + Alt + …");
+    press(down(kS, Qt::AltModifier));
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(result, (RecordedHotKey { { kS }, { HotKeyModifier::alt } }));
+}
+
+TEST_F(RecorderDialog, AKeyOfAKindStillHeldKeepsItAfterTheOtherIsReleased)
+{
+    // Right Ctrl held before opening; Left Ctrl goes down and up in the dialog. The right one is
+    // still down, which only the next key's state tells.
+    press(down(kCtrl, Qt::ControlModifier));
+    press(up(kCtrl, Qt::ControlModifier));
+    press(down(kS, Qt::ControlModifier));
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(result, (RecordedHotKey { { kS }, { HotKeyModifier::control } }));
 }

@@ -1,5 +1,7 @@
 #include "app/services/png_encoder.h"
 
+#include "app/services/literal_deflate.h"
+
 #include <QCoroFuture>
 #include <QFuture>
 #include <QPromise>
@@ -156,55 +158,71 @@ public:
 
     void compress(Stripe &stripe, bool last, const unsigned char *prefix, std::size_t prefixSize)
     {
-        if (!m_stream)
-            m_stream = std::make_unique<DeflateStream>(m_level);
-        else if (deflateReset(&m_stream->stream) != Z_OK)
-            throw PngEncodeError("zlib could not restart compressing");
-        m_row.resize(std::size_t(m_rowBytes));
-
-        z_stream &z = m_stream->stream;
         stripe.rawSize = m_rowBytes * stripe.rows;
-        stripe.data.reserve(deflateBound(&z, uLong(stripe.rawSize)) + 64);
-        std::size_t produced = 0;
-        uLong adler = adler32(0, nullptr, 0);
+        const auto rawSize = std::size_t(stripe.rawSize);
+        if (m_filtered.size() < rawSize)
+            m_filtered.resize(rawSize);
         quint32 all = 0xFFFFFFFFu;
         for (int i = 0; i < stripe.rows; ++i) {
             const int y = stripe.firstRow + i;
             all &= filterRow(reinterpret_cast<const quint32 *>(m_image.constScanLine(y)),
-                             m_image.width(), m_layout, m_row.data());
-            adler = adler32(adler, m_row.data(), uInt(m_rowBytes));
-            const bool lastRow = i + 1 == stripe.rows;
-            const int flush = !lastRow ? Z_NO_FLUSH : (last ? Z_FINISH : Z_SYNC_FLUSH);
-            z.next_in = m_row.data();
-            z.avail_in = uInt(m_rowBytes);
-            do {
-                if (stripe.data.capacity() - produced < 64) {
-                    stripe.data.setSize(produced);
-                    stripe.data.reserve(stripe.data.capacity() * 2);
-                }
-                z.next_out = stripe.data.data() + produced;
-                z.avail_out = uInt(stripe.data.capacity() - produced);
-                const int status = deflate(&z, flush);
-                if (status == Z_STREAM_ERROR)
-                    throw PngEncodeError("zlib failed while compressing the picture");
-                produced = std::size_t(z.next_out - stripe.data.data());
-            } while (z.avail_in > 0 || z.avail_out == 0);
+                             m_image.width(), m_layout, m_filtered.data() + i * m_rowBytes);
         }
-        stripe.data.setSize(produced);
-        stripe.adler = quint32(adler);
+        stripe.adler = quint32(adler32(adler32(0, nullptr, 0), m_filtered.data(), uInt(rawSize)));
         stripe.opaque = (all >> 24) == 0xFF;
+
+        const ByteHistogram histogram = histogramOf(m_filtered.data(), rawSize);
+        if (m_level > 0 && !worthMatching(histogram, rawSize)) {
+            stripe.data.reserve(literalDeflateBound(rawSize));
+            stripe.data.setSize(
+                literalDeflate(m_filtered.data(), rawSize, histogram, last, stripe.data.data()));
+        } else {
+            deflateStripe(stripe, last);
+        }
         stripe.crc = crcOf(reinterpret_cast<const unsigned char *>("IDAT"), 4);
         stripe.crc = crcOf(prefix, prefixSize, stripe.crc);
         stripe.crc = crcOf(stripe.data.data(), stripe.data.size(), stripe.crc);
     }
 
 private:
+    // Runs of equal bytes (flat areas, which the SUB filter turns into zeros) are what matching
+    // gains on; bytes that rarely repeat (a photograph's grain) are coded faster without it.
+    static bool worthMatching(const ByteHistogram &histogram, std::size_t size)
+    {
+        return histogram[0] * 4 > size;
+    }
+
+    void deflateStripe(Stripe &stripe, bool last)
+    {
+        if (!m_stream)
+            m_stream = std::make_unique<DeflateStream>(m_level);
+        else if (deflateReset(&m_stream->stream) != Z_OK)
+            throw PngEncodeError("zlib could not restart compressing");
+        z_stream &z = m_stream->stream;
+        stripe.data.reserve(deflateBound(&z, uLong(stripe.rawSize)) + 64);
+        std::size_t produced = 0;
+        z.next_in = m_filtered.data();
+        z.avail_in = uInt(stripe.rawSize);
+        do {
+            if (stripe.data.capacity() - produced < 64) {
+                stripe.data.setSize(produced);
+                stripe.data.reserve(stripe.data.capacity() * 2);
+            }
+            z.next_out = stripe.data.data() + produced;
+            z.avail_out = uInt(stripe.data.capacity() - produced);
+            if (deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH) == Z_STREAM_ERROR)
+                throw PngEncodeError("zlib failed while compressing the picture");
+            produced = std::size_t(z.next_out - stripe.data.data());
+        } while (z.avail_in > 0 || z.avail_out == 0);
+        stripe.data.setSize(produced);
+    }
+
     const QImage &m_image;
     Layout m_layout;
     qsizetype m_rowBytes;
     int m_level;
     std::unique_ptr<DeflateStream> m_stream;
-    std::vector<unsigned char> m_row;
+    std::vector<unsigned char> m_filtered; // the stripe's rows, filtered
 };
 
 // Runs job(index, worker) for every index in [0, count) on `threads` threads (the caller's

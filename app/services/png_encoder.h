@@ -27,8 +27,9 @@ struct PngEncodeOptions
 
 // A standard, lossless PNG (8 bits per channel) of `image`: RGB when every pixel is opaque,
 // RGBA otherwise (premultiplied pixels are written straight). Rows are SUB-filtered and
-// deflated with run-length matching in stripes on all cores, joined into one zlib stream, so a
-// 4K desktop picture takes tens of milliseconds rather than hundreds.
+// compressed in stripes on all cores, joined into one zlib stream: stripes with flat areas with
+// run-length matching, photo-like stripes as Huffman-coded literals. A 4K picture takes tens of
+// milliseconds rather than hundreds, a photograph as well as a desktop.
 // Throws PngEncodeError.
 QByteArray encodePng(const QImage &image, const PngEncodeOptions &options = {});
 

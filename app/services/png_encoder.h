@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QImage>
 
+#include <functional>
 #include <stdexcept>
 
 namespace pictarra::app {
@@ -32,6 +33,17 @@ struct PngEncodeOptions
 // milliseconds rather than hundreds, a photograph as well as a desktop.
 // Throws PngEncodeError.
 QByteArray encodePng(const QImage &image, const PngEncodeOptions &options = {});
+
+// Paints rows [firstRow, firstRow + band.height()) of the picture into `band`, which is as wide
+// as the picture and in the format given to encodePng. Runs on several threads at once, each
+// with a band of its own.
+using PngBandPainter = std::function<void(QImage &band, int firstRow)>;
+
+// The same PNG for a picture that is painted a band at a time while it is compressed: it never
+// exists whole, and painting it shares the cores with compressing it. `format` is RGB32, ARGB32
+// or ARGB32_Premultiplied.
+QByteArray encodePng(QSize size, QImage::Format format, const PngBandPainter &paint,
+                     const PngEncodeOptions &options = {});
 
 // The same on a worker thread, so the UI thread keeps painting; resumes on the caller's thread.
 QCoro::Task<QByteArray> encodePngAsync(QImage image, PngEncodeOptions options = {});

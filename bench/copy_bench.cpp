@@ -13,7 +13,7 @@
 // region of 3600x1900 at 4K (the same share of a smaller screen), where hardly two neighbouring
 // pixels are equal.
 //
-//   scripts/test-desktop.sh --size 3840x2160x24 -- build/bin/copy_bench [--photo] [runs] [pictarra]
+//   scripts/test-desktop.sh --size 3840x2160x24 -- build/bin/copy_bench [--photo] [--no-peers] [runs] [pictarra]
 //   (bench/run-copy-bench.sh does both sizes, both kinds and the peer's set-up)
 #include "app/controls/toolbar_placement.h"
 #include "bench/photo_picture.h"
@@ -387,6 +387,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     const bool photo = args.removeAll(QStringLiteral("--photo")) > 0;
+    const bool peers = args.removeAll(QStringLiteral("--no-peers")) == 0;
     const int runs = !args.isEmpty() ? std::max(1, args[0].toInt()) : 10;
     XConnection x;
     const xcb_atom_t clipboard = x.atom("CLIPBOARD");
@@ -526,6 +527,8 @@ int main(int argc, char **argv)
     report("  offer the PNG on the clipboard", offering);
 
     const QString flameshot = QStandardPaths::findExecutable(QStringLiteral("flameshot"));
+    if (!peers)
+        return 0;
     if (flameshot.isEmpty()) {
         std::printf("flameshot is not installed: no peer figure\n");
         return 0;

@@ -13,15 +13,15 @@
 // region of 3600x1900 at 4K (the same share of a smaller screen), where hardly two neighbouring
 // pixels are equal.
 //
-//   scripts/test-desktop.sh --size 3840x2160x24 -- build/bin/copy_bench [--photo] [--no-peers] [runs] [pictarra]
-//   (bench/run-copy-bench.sh does both sizes, both kinds and the peer's set-up)
+//   scripts/test-desktop.sh --size 3840x2160x24 -- build/bin/copy_bench [--photo] [--no-peers]
+//   [runs] [pictarra] (bench/run-copy-bench.sh does both sizes, both kinds and the peer's set-up)
 #include "app/controls/toolbar_placement.h"
-#include "bench/photo_picture.h"
 #include "app/screens/capture_outputs.h"
 #include "app/screens/final_image.h"
 #include "app/screens/quickclip_capture_screen.h"
 #include "app/services/clipboard_service.h"
 #include "app/services/png_encoder.h"
+#include "bench/photo_picture.h"
 #include "plugins/clipboard/qt_clipboard.h"
 
 #include <QApplication>
@@ -401,8 +401,8 @@ int main(int argc, char **argv)
             return 1;
         }
         const QSize part(size.width() * 3600 / 3840, size.height() * 1900 / 2160);
-        region = QRect(QPoint((size.width() - part.width()) / 2, (size.height() - part.height()) / 2),
-                       part);
+        region = QRect(
+            QPoint((size.width() - part.width()) / 2, (size.height() - part.height()) / 2), part);
     } else {
         picture = desktop(size);
         region = QRect(QPoint(0, 0), size - QSize(1, 1));
@@ -446,7 +446,8 @@ int main(int argc, char **argv)
         };
         const QRect dragged = photo ? region : QRect(QPoint(0, 0), size);
         send(QEvent::MouseButtonPress, dragged.topLeft(), Qt::LeftButton);
-        send(QEvent::MouseMove, QPointF(dragged.topLeft() + QPoint(dragged.width(), dragged.height())),
+        send(QEvent::MouseMove,
+             QPointF(dragged.topLeft() + QPoint(dragged.width(), dragged.height())),
              Qt::LeftButton);
         send(QEvent::MouseButtonRelease,
              QPointF(dragged.topLeft() + QPoint(dragged.width(), dragged.height())), Qt::NoButton);

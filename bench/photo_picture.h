@@ -32,16 +32,21 @@ inline QImage plasmaPicture(int width, int height, unsigned seed = 17)
             for (int y = half; y < n; y += step)
                 for (int x = half; x < n; x += step)
                     at(x, y) = (at(x - half, y - half) + at(x + half, y - half) +
-                                at(x - half, y + half) + at(x + half, y + half)) / 4 +
+                                at(x - half, y + half) + at(x + half, y + half)) /
+                            4 +
                         jitter(random);
             for (int y = 0; y < n; y += half)
                 for (int x = (y / half) % 2 ? 0 : half; x < n; x += step) {
                     float sum = 0;
                     int count = 0;
-                    if (x >= half) sum += at(x - half, y), ++count;
-                    if (x + half < n) sum += at(x + half, y), ++count;
-                    if (y >= half) sum += at(x, y - half), ++count;
-                    if (y + half < n) sum += at(x, y + half), ++count;
+                    if (x >= half)
+                        sum += at(x - half, y), ++count;
+                    if (x + half < n)
+                        sum += at(x + half, y), ++count;
+                    if (y >= half)
+                        sum += at(x, y - half), ++count;
+                    if (y + half < n)
+                        sum += at(x, y + half), ++count;
                     at(x, y) = sum / count + jitter(random);
                 }
         }

@@ -219,7 +219,8 @@ void BM_Pictarra(benchmark::State &state)
 // before the file can say RGB.
 void BM_PictarraPremultiplied(benchmark::State &state)
 {
-    const QImage premultiplied = picture(state).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage premultiplied =
+        picture(state).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     encodeBenchmark(state, [&](const QImage &) { return pictarra::app::encodePng(premultiplied); });
 }
 

@@ -45,16 +45,15 @@ FinalGeometry finalGeometry(const FinalImageSource &source)
     g.sx = image.width() / source.screenSize.width();
     g.sy = image.height() / source.screenSize.height();
     const QRectF &sel = source.selection;
-    g.sourceRect = QRectF(sel.left() * g.sx, sel.top() * g.sy, sel.width() * g.sx,
-                          sel.height() * g.sy)
-                       .intersected(QRectF(0, 0, image.width(), image.height()));
+    g.sourceRect =
+        QRectF(sel.left() * g.sx, sel.top() * g.sy, sel.width() * g.sx, sel.height() * g.sy)
+            .intersected(QRectF(0, 0, image.width(), image.height()));
     g.out = QSize(roundHalfAwayFromZero(g.sourceRect.width()),
                   roundHalfAwayFromZero(g.sourceRect.height()));
     if (g.out.width() <= 0 || g.out.height() <= 0)
         throw FinalImageError("the region holds no pixels of the picture");
     // Opaque desktop pictures stay RGB32 so the encoder writes them as RGB.
-    g.format =
-        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    g.format = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     return g;
 }
 

@@ -15,7 +15,8 @@ constexpr int kMaxCodeBits = 15;
 constexpr int kMaxCodeLengthBits = 7;
 constexpr std::size_t kMaxStored = 65535;
 // The order in which a dynamic block lists the code lengths of its code-length alphabet.
-constexpr int kCodeLengthOrder[19] = { 16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15 };
+constexpr int kCodeLengthOrder[19] = { 16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                       11, 4,  12, 3, 13, 2, 14, 1, 15 };
 
 // Huffman code lengths for `freq` (symbols with frequency 0 get none), at most `maxBits` long.
 // A code needs two symbols to be complete, which zlib insists on: with fewer, a second one is
@@ -54,7 +55,8 @@ std::array<uint8_t, N> huffmanLengths(std::array<std::size_t, N> freq, int maxBi
         int nextLeaf = 0, nextMerged = m;
         auto lightest = [&] {
             if (nextLeaf < m &&
-                (nextMerged >= int(nodes.size()) || nodes[nextLeaf].weight <= nodes[nextMerged].weight))
+                (nextMerged >= int(nodes.size()) ||
+                 nodes[nextLeaf].weight <= nodes[nextMerged].weight))
                 return nextLeaf++;
             return nextMerged++;
         };
@@ -83,7 +85,8 @@ std::array<uint8_t, N> huffmanLengths(std::array<std::size_t, N> freq, int maxBi
 
 // Canonical codes for the lengths, bit-reversed: deflate sends a code's first bit first, and the
 // writer fills bytes from their least significant bit.
-template<std::size_t N> std::array<uint16_t, N> canonicalCodes(const std::array<uint8_t, N> &lengths)
+template<std::size_t N>
+std::array<uint16_t, N> canonicalCodes(const std::array<uint8_t, N> &lengths)
 {
     int count[kMaxCodeBits + 1] = {};
     for (uint8_t l : lengths)
@@ -171,8 +174,7 @@ std::size_t storedSize(std::size_t size)
     return size + 5 * blocks;
 }
 
-std::size_t writeStored(const unsigned char *data, std::size_t size, bool last,
-                        unsigned char *out)
+std::size_t writeStored(const unsigned char *data, std::size_t size, bool last, unsigned char *out)
 {
     std::size_t written = 0;
     do {

@@ -235,8 +235,7 @@ std::optional<QImage> X11ScreenGrabber::grab(const QRect &area)
 
 void X11ScreenGrabber::prepare(const QRect &area)
 {
-    if (!ensureAccess() || !fitsProtocol(area) || !pixelFormatSupported() ||
-        !sharedMemoryUsable())
+    if (!ensureAccess() || !fitsProtocol(area) || !pixelFormatSupported() || !sharedMemoryUsable())
         return;
     const size_t needed = size_t(area.width()) * kBytesPerPixel * size_t(area.height());
     if (m_shm && m_shm->size() >= needed)

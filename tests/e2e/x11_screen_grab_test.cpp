@@ -309,8 +309,8 @@ TEST(X11ScreenGrab, APreparedGrabShowsTheScreenAsItIsAtTheCapture)
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), CaptureService::grabArea(*monitor).size());
     const QPoint origin = CaptureService::grabArea(*monitor).topLeft();
-    EXPECT_TRUE(showsPattern(image->copy(QRect(QPoint(120, 90) - origin, QSize(300, 150))),
-                             { 120, 90 }));
+    EXPECT_TRUE(
+        showsPattern(image->copy(QRect(QPoint(120, 90) - origin, QSize(300, 150))), { 120, 90 }));
 }
 
 TEST(X11ScreenGrab, RoundsEdgesToNearestWithHalvesAwayFromZero)

@@ -122,15 +122,14 @@ TEST_P(LiteralDeflateRoundTrip, InflatesToTheSameBytesAsOneFinalBlockOrAfterOthe
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Data, LiteralDeflateRoundTrip,
-    ::testing::Values(Case { "Empty", {} }, Case { "OneByte", { 0x42 } },
-                      Case { "OneValueRepeated", Bytes(100000, 0x55) },
-                      Case { "Grain", grain(300000) },
-                      Case { "SteeplySkewed", steeplySkewed(400000) },
-                      // Needs more than one stored block when kept as it is.
-                      Case { "Incompressible", randomBytes(200000, 3) }),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Data, LiteralDeflateRoundTrip,
+                         ::testing::Values(Case { "Empty", {} }, Case { "OneByte", { 0x42 } },
+                                           Case { "OneValueRepeated", Bytes(100000, 0x55) },
+                                           Case { "Grain", grain(300000) },
+                                           Case { "SteeplySkewed", steeplySkewed(400000) },
+                                           // Needs more than one stored block when kept as it is.
+                                           Case { "Incompressible", randomBytes(200000, 3) }),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(LiteralDeflate, ShrinksGrainAndStoresWhatCannotShrink)
 {

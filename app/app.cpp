@@ -14,9 +14,18 @@
 #include "app/theme/theme_mode.h"
 #include "plugins/assets/asset_path.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <chrono>
+
 namespace pictarra::app {
+
+namespace {
+
+constexpr std::chrono::milliseconds kPrepareCaptureDelay { 1000 };
+
+} // namespace
 
 FramewellApp::FramewellApp(plugins::Platform platform, engine::BinaryMessenger *messenger,
                            QWidget *parent)
@@ -57,6 +66,8 @@ FramewellApp::FramewellApp(plugins::Platform platform, engine::BinaryMessenger *
         },
         this);
     layout->addWidget(m_home);
+    // Once start-up has settled, ready what the first capture needs.
+    QTimer::singleShot(kPrepareCaptureDelay, this, [this] { m_captureService->prepareCapture(); });
 }
 
 FramewellApp::~FramewellApp()

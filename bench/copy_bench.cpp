@@ -1,4 +1,4 @@
-// Copy with a whole-monitor region and a few annotations, on the test desktop, three ways:
+// Copy with a region and a few annotations, on the test desktop, three ways:
 // - the real program (when its path is given): started, the shortcut pressed with XTest, the
 //   monitor dragged out, strokes drawn with the toolbar's pen, and the toolbar's Copy clicked
 //   with XTest; timed from the click to the X server announcing a new clipboard owner (XFixes,
@@ -8,12 +8,20 @@
 // - `flameshot full -c`: from its start until the clipboard has changed hands and offers
 //   "image/png".
 //
-//   scripts/test-desktop.sh --size 3840x2160x24 -- build/bin/copy_bench [runs] [pictarra]
-//   (bench/run-copy-bench.sh does both sizes and the peer's set-up)
+// Two kinds of content: a mostly flat desktop (gradient and lines of text) copied whole, or with
+// --photo a photograph-like plasma fractal shown as the root window's background, copied as a
+// region of 3600x1900 at 4K (the same share of a smaller screen), where hardly two neighbouring
+// pixels are equal.
+//
+//   scripts/test-desktop.sh --size 3840x2160x24 -- build/bin/copy_bench [--photo] [--no-peers]
+//   [runs] [pictarra] (bench/run-copy-bench.sh does both sizes, both kinds and the peer's set-up)
 #include "app/controls/toolbar_placement.h"
 #include "app/screens/capture_outputs.h"
+#include "app/screens/final_image.h"
 #include "app/screens/quickclip_capture_screen.h"
 #include "app/services/clipboard_service.h"
+#include "app/services/png_encoder.h"
+#include "bench/photo_picture.h"
 #include "plugins/clipboard/qt_clipboard.h"
 
 #include <QApplication>
@@ -25,6 +33,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -238,6 +247,35 @@ QImage desktop(QSize size)
     return image;
 }
 
+// Shows `picture` as the root window's background, which is what a grab of a bare desktop sees.
+bool setRootBackground(XConnection &x, const QImage &picture)
+{
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(x.c)).data;
+    if (screen->root_depth != 24 && screen->root_depth != 32)
+        return false;
+    const QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
+    const xcb_pixmap_t pixmap = xcb_generate_id(x.c);
+    xcb_create_pixmap(x.c, screen->root_depth, pixmap, screen->root, uint16_t(pixels.width()),
+                      uint16_t(pixels.height()));
+    const xcb_gcontext_t gc = xcb_generate_id(x.c);
+    xcb_create_gc(x.c, gc, pixmap, 0, nullptr);
+    // A band at a time: one request may not carry a whole 4K picture.
+    constexpr int band = 32;
+    for (int y = 0; y < pixels.height(); y += band) {
+        const int rows = std::min(band, pixels.height() - y);
+        xcb_put_image(x.c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, uint16_t(pixels.width()),
+                      uint16_t(rows), 0, int16_t(y), 0, screen->root_depth,
+                      uint32_t(pixels.bytesPerLine() * rows), pixels.constScanLine(y));
+    }
+    xcb_change_window_attributes(x.c, screen->root, XCB_CW_BACK_PIXMAP, &pixmap);
+    xcb_clear_area(x.c, 0, screen->root, 0, 0, 0, 0);
+    xcb_free_gc(x.c, gc);
+    xcb_free_pixmap(x.c, pixmap);
+    std::unique_ptr<xcb_generic_error_t, decltype(&free)> error(
+        xcb_request_check(x.c, xcb_no_operation_checked(x.c)), &free);
+    return !error;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -251,9 +289,9 @@ void report(const char *what, const std::vector<double> &ms)
                 ms.size());
 }
 
-// The real program: shortcut, the whole monitor dragged out, three pen strokes, Copy clicked.
+// The real program: shortcut, the region dragged out, three pen strokes, Copy clicked.
 // Empty when a step did not work (said on stderr).
-std::vector<double> realProgram(const QString &program, int runs, QSize size)
+std::vector<double> realProgram(const QString &program, int runs, QSize size, QRect region)
 {
     XConnection x;
     FakeInput input(x.c);
@@ -272,9 +310,6 @@ std::vector<double> realProgram(const QString &program, int runs, QSize size)
     }
     QThread::msleep(3000); // its tray icon and shortcut in place
 
-    // The region covers the monitor up to its last pixel, which is where the pointer stops; the
-    // bar then sits inside it at its right edge.
-    const QRect region(QPoint(0, 0), size - QSize(1, 1));
     const ToolbarPlacement placement =
         placeToolbar(QRectF(region), QSizeF(size), ToolbarPanel::none, false);
     const auto button = [&](ToolbarEntry entry) {
@@ -291,7 +326,7 @@ std::vector<double> realProgram(const QString &program, int runs, QSize size)
             break;
         }
         QThread::msleep(700); // the cover painted
-        input.drag(QPoint(0, 0), QPoint(region.right(), region.bottom()));
+        input.drag(region.topLeft(), QPoint(region.right(), region.bottom()));
         QThread::msleep(500);
         input.move(button(ToolbarEntry::draw));
         input.button(true);
@@ -322,9 +357,10 @@ std::vector<double> realProgram(const QString &program, int runs, QSize size)
         if (!checked) {
             const QImage copied =
                 QImage::fromData(xclip(QStringLiteral("image/png"), false), "PNG");
-            // The pointer cannot leave the screen: the drag ends on its last pixel.
-            if (std::abs(copied.width() - size.width()) > 2 ||
-                std::abs(copied.height() - size.height()) > 2) {
+            // A drag from pixel a to pixel b takes b - a pixels (the whole monitor ends on its
+            // last pixel: the pointer cannot leave the screen).
+            if (std::abs(copied.width() - region.width()) > 2 ||
+                std::abs(copied.height() - region.height()) > 2) {
                 std::fprintf(stderr, "copy_bench: the clipboard holds %dx%d\n", copied.width(),
                              copied.height());
                 break;
@@ -349,15 +385,33 @@ std::vector<double> realProgram(const QString &program, int runs, QSize size)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    QStringList args = QCoreApplication::arguments().mid(1);
+    const bool photo = args.removeAll(QStringLiteral("--photo")) > 0;
+    const bool peers = args.removeAll(QStringLiteral("--no-peers")) == 0;
+    const int runs = !args.isEmpty() ? std::max(1, args[0].toInt()) : 10;
     XConnection x;
     const xcb_atom_t clipboard = x.atom("CLIPBOARD");
     const QSize size = QGuiApplication::primaryScreen()->size();
-    const QImage picture = desktop(size);
-    std::printf("desktop %dx%d\n", size.width(), size.height());
+    QImage picture;
+    QRect region;
+    if (photo) {
+        picture = bench::plasmaPicture(size.width(), size.height());
+        if (!setRootBackground(x, picture)) {
+            std::fprintf(stderr, "copy_bench: cannot show the picture on the root window\n");
+            return 1;
+        }
+        const QSize part(size.width() * 3600 / 3840, size.height() * 1900 / 2160);
+        region = QRect(
+            QPoint((size.width() - part.width()) / 2, (size.height() - part.height()) / 2), part);
+    } else {
+        picture = desktop(size);
+        region = QRect(QPoint(0, 0), size - QSize(1, 1));
+    }
+    std::printf("%s %dx%d, region %dx%d\n", photo ? "photo-like picture" : "desktop", size.width(),
+                size.height(), region.width(), region.height());
 
-    if (argc > 2) {
-        const std::vector<double> real = realProgram(QString::fromLocal8Bit(argv[2]), runs, size);
+    if (args.size() > 1) {
+        const std::vector<double> real = realProgram(args[1], runs, size, region);
         if (real.empty())
             return 1;
         report("pictarra click Copy -> clipboard", real);
@@ -365,7 +419,17 @@ int main(int argc, char **argv)
 
     pictarra::plugins::QtClipboard plugin;
     ClipboardService clipboardService(&plugin);
-    std::vector<double> pictarra;
+    // Sleeps in the event loop between looks, so that the copy's threads have both cores.
+    const auto waitForOwnerOtherThan = [&](xcb_window_t owner) {
+        QTimer tick;
+        tick.start(2);
+        QElapsedTimer waited;
+        waited.start();
+        while (x.owner(clipboard) == owner && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    };
+    std::vector<double> pictarra, composing, encoding, banded, offering;
+    qsizetype pngBytes = 0;
     bool checked = false;
     for (int run = 0; run < runs; ++run) {
         QuickclipCaptureScreen::Actions actions;
@@ -380,9 +444,13 @@ int main(int argc, char **argv)
                               {});
             QCoreApplication::sendEvent(&screen, &event);
         };
-        send(QEvent::MouseButtonPress, QPointF(0, 0), Qt::LeftButton);
-        send(QEvent::MouseMove, QPointF(size.width(), size.height()), Qt::LeftButton);
-        send(QEvent::MouseButtonRelease, QPointF(size.width(), size.height()), Qt::NoButton);
+        const QRect dragged = photo ? region : QRect(QPoint(0, 0), size);
+        send(QEvent::MouseButtonPress, dragged.topLeft(), Qt::LeftButton);
+        send(QEvent::MouseMove,
+             QPointF(dragged.topLeft() + QPoint(dragged.width(), dragged.height())),
+             Qt::LeftButton);
+        send(QEvent::MouseButtonRelease,
+             QPointF(dragged.topLeft() + QPoint(dragged.width(), dragged.height())), Qt::NoButton);
         AnnotationSession &session = screen.annotationSession();
         session.pickShape(ShapeKind::rectangle, ShapeFill::none);
         session.dragStart({ 200, 150 });
@@ -407,12 +475,30 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         outputs->copy();
-        while (x.owner(clipboard) == before && timer.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        waitForOwnerOtherThan(before);
         pictarra.push_back(timer.nsecsElapsed() / 1e6);
+
+        // Where the time goes: composing the picture whole and encoding it (as Copy did before),
+        // and painting it band by band while the bands are encoded (as Copy does).
+        const std::optional<FinalImageSource> source = finalImageSource(screen);
+        if (!source) {
+            std::fprintf(stderr, "copy_bench: the editor has no region\n");
+            return 1;
+        }
+        timer.restart();
+        const QImage composed = composeFinal(*source);
+        composing.push_back(timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        const qsizetype wholeBytes = encodePng(composed).size();
+        encoding.push_back(timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        const QByteArray png = encodeFinal(*source);
+        banded.push_back(timer.nsecsElapsed() / 1e6);
         if (!checked) {
             const QImage copied = QImage::fromData(xclip(QStringLiteral("image/png"), true), "PNG");
-            if (copied.size() != size || !closed) {
+            if (copied.convertToFormat(QImage::Format_RGB32) !=
+                    composed.convertToFormat(QImage::Format_RGB32) ||
+                !closed) {
                 std::fprintf(stderr,
                              "copy_bench: the clipboard does not hold the picture (%dx%d, %s)\n",
                              copied.width(), copied.height(), closed ? "closed" : "open");
@@ -420,11 +506,30 @@ int main(int argc, char **argv)
             }
             checked = true;
         }
+        QGuiApplication::clipboard()->clear();
+        for (int i = 0; i < 200 && x.owner(clipboard) != XCB_WINDOW_NONE; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        timer.restart();
+        clipboardService.copyPng(png);
+        waitForOwnerOtherThan(XCB_WINDOW_NONE);
+        offering.push_back(timer.nsecsElapsed() / 1e6);
+        pngBytes = png.size();
+        if (wholeBytes != pngBytes) {
+            std::fprintf(stderr, "copy_bench: whole and banded PNGs differ in size\n");
+            return 1;
+        }
         screen.hide();
     }
     report("pictarra in-process Copy -> clipboard", pictarra);
+    report("  compose the whole final picture", composing);
+    report("  encode that as PNG", encoding);
+    report("  both band by band, as Copy does", banded);
+    std::printf("%-40s %.1f MB\n", "  the PNG", pngBytes / 1e6);
+    report("  offer the PNG on the clipboard", offering);
 
     const QString flameshot = QStandardPaths::findExecutable(QStringLiteral("flameshot"));
+    if (!peers)
+        return 0;
     if (flameshot.isEmpty()) {
         std::printf("flameshot is not installed: no peer figure\n");
         return 0;

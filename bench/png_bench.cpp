@@ -1,11 +1,14 @@
 // PNG encoding of a final picture: Pictarra's encoder beside Qt's own writer (its default level
 // and its fastest compressing level), at 1920x1080 and 3840x2160, on a generated desktop
-// picture (panel, text-heavy windows, flat areas, photo-like wallpaper and an image in a page).
+// picture (panel, text-heavy windows, flat areas, photo-like wallpaper and an image in a page),
+// and on a photograph-like plasma fractal of 3600x1900 (a region of a 4K wallpaper; the third
+// argument 1).
 // Every encoder's output is decoded once and compared with the picture before it is timed; the
 // "bytes" counter is the file size.
 //
 //   build/bin/png_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 #include "app/services/png_encoder.h"
+#include "bench/photo_picture.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -19,6 +22,7 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <tuple>
 
 namespace {
 
@@ -157,13 +161,18 @@ QImage desktopPicture(int width, int height)
     return image;
 }
 
-const QImage &picture(int width, int height)
+const QImage &picture(int width, int height, bool photo)
 {
-    static std::map<std::pair<int, int>, QImage> cache;
-    auto &image = cache[{ width, height }];
+    static std::map<std::tuple<int, int, bool>, QImage> cache;
+    auto &image = cache[{ width, height, photo }];
     if (image.isNull())
-        image = desktopPicture(width, height);
+        image = photo ? bench::plasmaPicture(width, height) : desktopPicture(width, height);
     return image;
+}
+
+const QImage &picture(benchmark::State &state)
+{
+    return picture(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
 }
 
 QByteArray qtWriter(const QImage &image, int quality)
@@ -188,7 +197,7 @@ bool decodesTo(const QByteArray &png, const QImage &expected)
 
 template<typename Encode> void encodeBenchmark(benchmark::State &state, Encode encode)
 {
-    const QImage &image = picture(int(state.range(0)), int(state.range(1)));
+    const QImage &image = picture(state);
     const QByteArray first = encode(image);
     if (!decodesTo(first, image)) {
         state.SkipWithError("the output does not decode to the picture");
@@ -210,8 +219,8 @@ void BM_Pictarra(benchmark::State &state)
 // before the file can say RGB.
 void BM_PictarraPremultiplied(benchmark::State &state)
 {
-    const QImage premultiplied = picture(int(state.range(0)), int(state.range(1)))
-                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage premultiplied =
+        picture(state).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     encodeBenchmark(state, [&](const QImage &) { return pictarra::app::encodePng(premultiplied); });
 }
 
@@ -236,8 +245,9 @@ void BM_QtWriterLevel1(benchmark::State &state)
 // Wall time is what the user waits; process CPU time shows the work of every thread.
 void sizes(benchmark::internal::Benchmark *benchmark)
 {
-    benchmark->Args({ 1920, 1080 })
-        ->Args({ 3840, 2160 })
+    benchmark->Args({ 1920, 1080, 0 })
+        ->Args({ 3840, 2160, 0 })
+        ->Args({ 3600, 1900, 1 })
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime()
         ->UseRealTime();
@@ -258,11 +268,12 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     if (argc > 2 && QByteArray(argv[1]) == "--save") {
         // For looking at what is measured, as our encoder writes it:
-        //   png_bench --save out.png [width height]
+        //   png_bench --save out.png [width height [photo]]
         const int width = argc > 4 ? std::atoi(argv[3]) : 1920;
         const int height = argc > 4 ? std::atoi(argv[4]) : 1080;
+        const bool photo = argc > 5 && std::atoi(argv[5]) != 0;
         QFile file(QString::fromLocal8Bit(argv[2]));
-        const QByteArray png = pictarra::app::encodePng(picture(width, height));
+        const QByteArray png = pictarra::app::encodePng(picture(width, height, photo));
         return file.open(QIODevice::WriteOnly) && file.write(png) == png.size() ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);

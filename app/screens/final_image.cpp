@@ -12,6 +12,7 @@
 #include <QThreadPool>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace pictarra::app {
@@ -23,9 +24,81 @@ int roundHalfAwayFromZero(double value)
     return int(std::round(value)); // std::round takes halves away from zero
 }
 
-QByteArray composeAndEncode(const FinalImageSource &source)
+// Where the region lies in the picture, in whole device pixels, and how the editor's logical
+// coordinates scale onto them.
+struct FinalGeometry
 {
-    return encodePng(composeFinal(source));
+    double sx = 1;
+    double sy = 1;
+    QRect pixels; // in the picture, cut to it
+    QSize out;
+    QImage::Format format = QImage::Format_RGB32;
+};
+
+FinalGeometry finalGeometry(const FinalImageSource &source)
+{
+    const QImage &image = source.image;
+    if (image.isNull())
+        throw FinalImageError("there is no picture");
+    if (source.screenSize.width() <= 0 || source.screenSize.height() <= 0)
+        throw FinalImageError("the editor has no size");
+    FinalGeometry g;
+    g.sx = image.width() / source.screenSize.width();
+    g.sy = image.height() / source.screenSize.height();
+    g.pixels = finalPixelRect(source.selection, source.screenSize, image.size());
+    g.out = g.pixels.size();
+    if (g.pixels.isEmpty())
+        throw FinalImageError("the region holds no pixels of the picture");
+    // Opaque desktop pictures stay RGB32 so the encoder writes them as RGB.
+    g.format = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    return g;
+}
+
+AnnotationList mappedAnnotations(const FinalImageSource &source, const FinalGeometry &g)
+{
+    // Annotations are placed from the picture's first delivered pixel: where the region was cut
+    // to the picture, that is not the region's own edge.
+    const QPointF origin = g.pixels.topLeft();
+    const double sx = g.sx, sy = g.sy;
+    const PointMap toOutput = [origin, sx, sy](const QPointF &p) {
+        return QPointF(p.x() * sx, p.y() * sy) - origin;
+    };
+    AnnotationList mapped;
+    mapped.reserve(source.annotations.size());
+    for (const CommittedAnnotation &annotation : source.annotations)
+        mapped.push_back(
+            std::make_shared<const Annotation>(remapAnnotation(*annotation, toOutput, sx)));
+    return mapped;
+}
+
+// Paints rows [firstRow, firstRow + band.height()) of the delivered picture into `band`.
+// Every row comes out as it would in the whole picture: the picture is moved by whole pixels
+// only, so sampling and anti-aliasing fall on the same pixels.
+void paintFinalBand(QImage &band, int firstRow, const FinalImageSource &source,
+                    const FinalGeometry &g, const AnnotationList &mapped)
+{
+    const QImage &image = source.image;
+    const QRect &from = g.pixels;
+    // The region's pixels as they are: copied row by row where the layouts match, drawn 1:1
+    // otherwise.
+    const bool copyRows = image.format() == QImage::Format_RGB32 && g.format == QImage::Format_RGB32;
+    if (copyRows) {
+        const auto left = qsizetype(from.left()) * 4;
+        const qsizetype bytes = qsizetype(g.out.width()) * 4;
+        for (int y = 0; y < band.height(); ++y)
+            std::memcpy(band.scanLine(y), image.constScanLine(from.top() + firstRow + y) + left,
+                        bytes);
+    } else {
+        band.fill(Qt::black);
+    }
+    QPainter painter(&band);
+    painter.translate(0, -firstRow);
+    if (!copyRows)
+        painter.drawImage(QPoint(0, 0), image, from);
+    if (mapped.empty())
+        return;
+    painter.setClipRect(QRect(QPoint(0, 0), g.out));
+    AnnotationPainter(mapped).paint(painter, QSizeF(g.out));
 }
 
 } // namespace
@@ -55,47 +128,22 @@ QRect finalPixelRect(const QRectF &selection, QSizeF screenSize, QSize imageSize
 
 QImage composeFinal(const FinalImageSource &source)
 {
-    const QImage &image = source.image;
-    if (image.isNull())
-        throw FinalImageError("there is no picture");
-    if (source.screenSize.width() <= 0 || source.screenSize.height() <= 0)
-        throw FinalImageError("the editor has no size");
-    const QRect pixels = finalPixelRect(source.selection, source.screenSize, image.size());
-    if (pixels.isEmpty())
-        throw FinalImageError("the region holds no pixels of the picture");
-
-    QImage out;
-    if (image.format() == QImage::Format_RGB32) {
-        out = image.copy(pixels);
-    } else {
-        // Opaque desktop pictures stay RGB32 so the encoder writes them as RGB.
-        out = QImage(pixels.size(),
-                     image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                             : QImage::Format_RGB32);
-        out.fill(Qt::black);
-        QPainter copier(&out);
-        copier.drawImage(QPoint(0, 0), image, pixels);
-    }
-
-    // Annotations are placed from the picture's first pixel: where the region was cut to the
-    // picture, that is not the region's own edge.
-    const double sx = image.width() / source.screenSize.width();
-    const double sy = image.height() / source.screenSize.height();
-    const QPointF origin = pixels.topLeft();
-    const PointMap toOutput = [origin, sx, sy](const QPointF &p) {
-        return QPointF(p.x() * sx, p.y() * sy) - origin;
-    };
-    AnnotationList mapped;
-    mapped.reserve(source.annotations.size());
-    for (const CommittedAnnotation &annotation : source.annotations)
-        mapped.push_back(
-            std::make_shared<const Annotation>(remapAnnotation(*annotation, toOutput, sx)));
-    if (!mapped.empty()) {
-        QPainter painter(&out);
-        painter.setClipRect(out.rect());
-        AnnotationPainter(std::move(mapped)).paint(painter, QSizeF(out.size()));
-    }
+    const FinalGeometry g = finalGeometry(source);
+    QImage out(g.out, g.format);
+    if (out.isNull())
+        throw FinalImageError("no memory for the picture");
+    paintFinalBand(out, 0, source, g, mappedAnnotations(source, g));
     return out;
+}
+
+QByteArray encodeFinal(const FinalImageSource &source, const PngEncodeOptions &options)
+{
+    const FinalGeometry g = finalGeometry(source);
+    const AnnotationList mapped = mappedAnnotations(source, g);
+    return encodePng(
+        g.out, g.format,
+        [&](QImage &band, int firstRow) { paintFinalBand(band, firstRow, source, g, mapped); },
+        options);
 }
 
 QCoro::Task<QByteArray> renderFinal(FinalImageSource source)
@@ -110,7 +158,7 @@ QCoro::Task<QByteArray> renderFinal(FinalImageSource source)
     promise->start();
     QThreadPool::globalInstance()->start([promise, source = std::move(source)] {
         try {
-            promise->addResult(composeAndEncode(source));
+            promise->addResult(encodeFinal(source));
         } catch (...) {
             promise->setException(std::current_exception());
         }

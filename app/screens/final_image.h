@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/annotation.h"
+#include "app/services/png_encoder.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -45,7 +46,11 @@ QRect finalPixelRect(const QRectF &selection, QSizeF screenSize, QSize imageSize
 // the horizontal factor, and cut at the picture's edge. Throws FinalImageError.
 QImage composeFinal(const FinalImageSource &source);
 
-// composeFinal, then PNG, both on a worker thread; resumes on the caller's thread with the bytes.
+// The picture of composeFinal as PNG: painted a band at a time while the bands are compressed on
+// every core, so that it never exists whole. Throws FinalImageError or PngEncodeError.
+QByteArray encodeFinal(const FinalImageSource &source, const PngEncodeOptions &options = {});
+
+// encodeFinal off the UI thread; resumes on the caller's thread with the bytes.
 // Throws FinalImageError or PngEncodeError.
 QCoro::Task<QByteArray> renderFinal(FinalImageSource source);
 

@@ -66,6 +66,14 @@ QRect CaptureService::grabArea(const plugins::ScreenRect &rect)
                  roundHalfAway(rect.right - rect.left), roundHalfAway(rect.bottom - rect.top));
 }
 
+void CaptureService::prepareCapture()
+{
+    const std::optional<plugins::ScreenRect> rect = m_grabber.monitorRectAtCursor();
+    const QRect area = rect ? grabArea(*rect) : m_grabber.primaryMonitorRect();
+    if (area.width() >= 1 && area.height() >= 1)
+        m_grabber.prepare(area);
+}
+
 QCoro::Task<std::optional<QImage>>
 CaptureService::captureWindows(std::optional<plugins::ScreenRect> rect)
 {

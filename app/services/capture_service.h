@@ -23,6 +23,10 @@ public:
     // the display server refuses.
     QCoro::Task<std::optional<QImage>> captureWindows(std::optional<plugins::ScreenRect> rect);
 
+    // Readies the grab of the monitor under the pointer (the primary one when that is unknown),
+    // so that the first capture is as quick as later ones; for when the program is idle.
+    void prepareCapture();
+
     // The integer area a rectangle grabs: edges rounded to nearest, halves away from zero.
     static QRect grabArea(const plugins::ScreenRect &rect);
 

@@ -1,5 +1,7 @@
 #include "app/services/png_encoder.h"
 
+#include "app/services/literal_deflate.h"
+
 #include <QCoroFuture>
 #include <QFuture>
 #include <QPromise>
@@ -144,67 +146,118 @@ struct Stripe
     bool opaque = true; // every pixel had alpha 0xFF
 };
 
+// The picture's rows: read from an image, or painted a band at a time.
+struct PictureSource
+{
+    QSize size;
+    QImage::Format format = QImage::Format_RGB32;
+    const QImage *image = nullptr;
+    const PngBandPainter *paint = nullptr;
+    // Painted premultiplied bands are written straight (the RGBA pass).
+    bool straighten = false;
+};
+
 class StripeCompressor
 {
 public:
-    StripeCompressor(const QImage &image, Layout layout, int level)
-        : m_image(image)
+    StripeCompressor(const PictureSource &source, Layout layout, int level)
+        : m_source(source)
         , m_layout(layout)
-        , m_rowBytes(1 + qsizetype(image.width()) * (layout == Layout::rgb ? 3 : 4))
+        , m_rowBytes(1 + qsizetype(source.size.width()) * (layout == Layout::rgb ? 3 : 4))
         , m_level(level)
     { }
 
     void compress(Stripe &stripe, bool last, const unsigned char *prefix, std::size_t prefixSize)
     {
-        if (!m_stream)
-            m_stream = std::make_unique<DeflateStream>(m_level);
-        else if (deflateReset(&m_stream->stream) != Z_OK)
-            throw PngEncodeError("zlib could not restart compressing");
-        m_row.resize(std::size_t(m_rowBytes));
-
-        z_stream &z = m_stream->stream;
         stripe.rawSize = m_rowBytes * stripe.rows;
-        stripe.data.reserve(deflateBound(&z, uLong(stripe.rawSize)) + 64);
-        std::size_t produced = 0;
-        uLong adler = adler32(0, nullptr, 0);
+        const auto rawSize = std::size_t(stripe.rawSize);
+        if (m_filtered.size() < rawSize)
+            m_filtered.resize(rawSize);
+        const QImage *rows = m_source.image;
+        int firstRow = stripe.firstRow;
+        if (m_source.paint) {
+            rows = &paintBand(stripe);
+            firstRow = 0;
+        }
         quint32 all = 0xFFFFFFFFu;
         for (int i = 0; i < stripe.rows; ++i) {
-            const int y = stripe.firstRow + i;
-            all &= filterRow(reinterpret_cast<const quint32 *>(m_image.constScanLine(y)),
-                             m_image.width(), m_layout, m_row.data());
-            adler = adler32(adler, m_row.data(), uInt(m_rowBytes));
-            const bool lastRow = i + 1 == stripe.rows;
-            const int flush = !lastRow ? Z_NO_FLUSH : (last ? Z_FINISH : Z_SYNC_FLUSH);
-            z.next_in = m_row.data();
-            z.avail_in = uInt(m_rowBytes);
-            do {
-                if (stripe.data.capacity() - produced < 64) {
-                    stripe.data.setSize(produced);
-                    stripe.data.reserve(stripe.data.capacity() * 2);
-                }
-                z.next_out = stripe.data.data() + produced;
-                z.avail_out = uInt(stripe.data.capacity() - produced);
-                const int status = deflate(&z, flush);
-                if (status == Z_STREAM_ERROR)
-                    throw PngEncodeError("zlib failed while compressing the picture");
-                produced = std::size_t(z.next_out - stripe.data.data());
-            } while (z.avail_in > 0 || z.avail_out == 0);
+            all &= filterRow(reinterpret_cast<const quint32 *>(rows->constScanLine(firstRow + i)),
+                             m_source.size.width(), m_layout, m_filtered.data() + i * m_rowBytes);
         }
-        stripe.data.setSize(produced);
-        stripe.adler = quint32(adler);
+        stripe.adler = quint32(adler32(adler32(0, nullptr, 0), m_filtered.data(), uInt(rawSize)));
         stripe.opaque = (all >> 24) == 0xFF;
+
+        const ByteHistogram histogram = histogramOf(m_filtered.data(), rawSize);
+        if (m_level > 0 && !worthMatching(histogram, rawSize)) {
+            stripe.data.reserve(literalDeflateBound(rawSize));
+            stripe.data.setSize(
+                literalDeflate(m_filtered.data(), rawSize, histogram, last, stripe.data.data()));
+        } else {
+            deflateStripe(stripe, last);
+        }
         stripe.crc = crcOf(reinterpret_cast<const unsigned char *>("IDAT"), 4);
         stripe.crc = crcOf(prefix, prefixSize, stripe.crc);
         stripe.crc = crcOf(stripe.data.data(), stripe.data.size(), stripe.crc);
     }
 
 private:
-    const QImage &m_image;
+    // The stripe's rows, painted into this worker's band, which is made once and reused: it
+    // stays in the cache, and no picture-sized memory is ever touched.
+    const QImage &paintBand(const Stripe &stripe)
+    {
+        if (m_bandStore.height() < stripe.rows) {
+            m_bandStore = QImage(m_source.size.width(), stripe.rows, m_source.format);
+            if (m_bandStore.isNull())
+                throw PngEncodeError("no memory for a band of the picture");
+        }
+        m_band = QImage(m_bandStore.bits(), m_bandStore.width(), stripe.rows,
+                        m_bandStore.bytesPerLine(), m_source.format);
+        (*m_source.paint)(m_band, stripe.firstRow);
+        if (m_source.straighten)
+            m_band = m_band.convertToFormat(QImage::Format_ARGB32);
+        return m_band;
+    }
+
+    // Runs of equal bytes (flat areas, which the SUB filter turns into zeros) are what matching
+    // gains on; bytes that rarely repeat (a photograph's grain) are coded faster without it.
+    static bool worthMatching(const ByteHistogram &histogram, std::size_t size)
+    {
+        return histogram[0] * 4 > size;
+    }
+
+    void deflateStripe(Stripe &stripe, bool last)
+    {
+        if (!m_stream)
+            m_stream = std::make_unique<DeflateStream>(m_level);
+        else if (deflateReset(&m_stream->stream) != Z_OK)
+            throw PngEncodeError("zlib could not restart compressing");
+        z_stream &z = m_stream->stream;
+        stripe.data.reserve(deflateBound(&z, uLong(stripe.rawSize)) + 64);
+        std::size_t produced = 0;
+        z.next_in = m_filtered.data();
+        z.avail_in = uInt(stripe.rawSize);
+        do {
+            if (stripe.data.capacity() - produced < 64) {
+                stripe.data.setSize(produced);
+                stripe.data.reserve(stripe.data.capacity() * 2);
+            }
+            z.next_out = stripe.data.data() + produced;
+            z.avail_out = uInt(stripe.data.capacity() - produced);
+            if (deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH) == Z_STREAM_ERROR)
+                throw PngEncodeError("zlib failed while compressing the picture");
+            produced = std::size_t(z.next_out - stripe.data.data());
+        } while (z.avail_in > 0 || z.avail_out == 0);
+        stripe.data.setSize(produced);
+    }
+
+    const PictureSource &m_source;
     Layout m_layout;
     qsizetype m_rowBytes;
     int m_level;
     std::unique_ptr<DeflateStream> m_stream;
-    std::vector<unsigned char> m_row;
+    std::vector<unsigned char> m_filtered; // the stripe's rows, filtered
+    QImage m_bandStore;
+    QImage m_band;
 };
 
 // Runs job(index, worker) for every index in [0, count) on `threads` threads (the caller's
@@ -246,24 +299,25 @@ int threadCount(const PngEncodeOptions &options)
 
 // Compresses the picture in stripes; as RGB, every stripe also tells whether it met a pixel
 // that is not opaque (and stops being worth finishing once one has).
-std::vector<Stripe> compressStripes(const QImage &image, Layout layout,
+std::vector<Stripe> compressStripes(const PictureSource &source, Layout layout,
                                     const PngEncodeOptions &options, int threads,
                                     const unsigned char (&zlibHeader)[2])
 {
-    const qsizetype rowBytes = 1 + qsizetype(image.width()) * (layout == Layout::rgb ? 3 : 4);
+    const int width = source.size.width();
+    const int height = source.size.height();
+    const qsizetype rowBytes = 1 + qsizetype(width) * (layout == Layout::rgb ? 3 : 4);
     const int stripeRows = options.stripeRows > 0
         ? options.stripeRows
         : int(std::max<qsizetype>(1, kStripeBytes / rowBytes));
     std::vector<Stripe> stripes;
-    for (int y = 0; y < image.height(); y += stripeRows)
-        stripes.push_back(
-            Stripe { y, std::min(stripeRows, image.height() - y), {}, 1, 0, 0, true });
+    for (int y = 0; y < height; y += stripeRows)
+        stripes.push_back(Stripe { y, std::min(stripeRows, height - y), {}, 1, 0, 0, true });
 
     const int count = int(stripes.size());
     std::atomic<bool> translucent { false };
-    const bool watchAlpha = layout == Layout::rgb && image.format() != QImage::Format_RGB32;
+    const bool watchAlpha = layout == Layout::rgb && source.format != QImage::Format_RGB32;
     runInParallel<StripeCompressor>(
-        count, threads, [&] { return StripeCompressor(image, layout, options.level); },
+        count, threads, [&] { return StripeCompressor(source, layout, options.level); },
         [&](int i, StripeCompressor &compressor) {
             if (watchAlpha && translucent.load(std::memory_order_relaxed))
                 return;
@@ -295,24 +349,12 @@ void appendChunk(QByteArray &out, const char type[4], const unsigned char *data,
 
 } // namespace
 
-QByteArray encodePng(const QImage &input, const PngEncodeOptions &options)
+namespace {
+
+QByteArray encodeFrom(PictureSource source, const PngEncodeOptions &options)
 {
-    if (input.isNull() || input.width() < 1 || input.height() < 1)
-        throw PngEncodeError("the picture is empty");
     if (options.level < 0 || options.level > 9)
         throw PngEncodeError("the compression level must be 0 to 9");
-
-    QImage image = input;
-    switch (image.format()) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-        break;
-    default:
-        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        if (image.isNull())
-            throw PngEncodeError("the picture could not be converted (out of memory)");
-    }
 
     // zlib header: deflate with a 32 KiB window; the level hint only informs recompressors.
     const int levelHint = options.level <= 1 ? 0 : options.level <= 5 ? 1 : 2;
@@ -325,18 +367,25 @@ QByteArray encodePng(const QImage &input, const PngEncodeOptions &options)
     // than read every pixel twice. A picture with real alpha is encoded again as RGBA.
     const int threads = threadCount(options);
     Layout layout = Layout::rgb;
-    std::vector<Stripe> stripes = compressStripes(image, layout, options, threads, zlibHeader);
+    std::vector<Stripe> stripes = compressStripes(source, layout, options, threads, zlibHeader);
     const bool opaque =
         std::all_of(stripes.begin(), stripes.end(), [](const Stripe &s) { return s.opaque; });
-    if (image.format() != QImage::Format_RGB32 && !opaque) {
+    QImage straight;
+    if (source.format != QImage::Format_RGB32 && !opaque) {
         layout = Layout::rgba;
         // PNG keeps straight alpha; Qt's own conversion keeps its rounding, so our file decodes
         // to exactly what Qt would make of the picture.
-        if (image.format() == QImage::Format_ARGB32_Premultiplied)
-            image.convertTo(QImage::Format_ARGB32);
-        if (image.isNull())
-            throw PngEncodeError("the picture could not be converted (out of memory)");
-        stripes = compressStripes(image, layout, options, threads, zlibHeader);
+        if (source.format == QImage::Format_ARGB32_Premultiplied) {
+            if (source.paint) {
+                source.straighten = true;
+            } else {
+                straight = source.image->convertToFormat(QImage::Format_ARGB32);
+                if (straight.isNull())
+                    throw PngEncodeError("the picture could not be converted (out of memory)");
+                source.image = &straight;
+            }
+        }
+        stripes = compressStripes(source, layout, options, threads, zlibHeader);
     }
 
     uLong adler = stripes.front().adler;
@@ -354,8 +403,8 @@ QByteArray encodePng(const QImage &input, const PngEncodeOptions &options)
     png.append(reinterpret_cast<const char *>(kSignature), 8);
 
     unsigned char header[13];
-    putBigEndian(header, quint32(image.width()));
-    putBigEndian(header + 4, quint32(image.height()));
+    putBigEndian(header, quint32(source.size.width()));
+    putBigEndian(header + 4, quint32(source.size.height()));
     header[8] = 8; // bits per channel
     header[9] = layout == Layout::rgb ? 2 : 6; // truecolour, with or without alpha
     header[10] = 0; // deflate
@@ -386,6 +435,38 @@ QByteArray encodePng(const QImage &input, const PngEncodeOptions &options)
     }
     appendChunk(png, "IEND", nullptr, 0);
     return png;
+}
+
+} // namespace
+
+QByteArray encodePng(const QImage &input, const PngEncodeOptions &options)
+{
+    if (input.isNull() || input.width() < 1 || input.height() < 1)
+        throw PngEncodeError("the picture is empty");
+
+    QImage image = input;
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        break;
+    default:
+        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        if (image.isNull())
+            throw PngEncodeError("the picture could not be converted (out of memory)");
+    }
+    return encodeFrom({ image.size(), image.format(), &image, nullptr, false }, options);
+}
+
+QByteArray encodePng(QSize size, QImage::Format format, const PngBandPainter &paint,
+                     const PngEncodeOptions &options)
+{
+    if (size.width() < 1 || size.height() < 1 || !paint)
+        throw PngEncodeError("the picture is empty");
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied)
+        throw PngEncodeError("bands must be painted in a 32-bit format");
+    return encodeFrom({ size, format, nullptr, &paint, false }, options);
 }
 
 QCoro::Task<QByteArray> encodePngAsync(QImage image, PngEncodeOptions options)

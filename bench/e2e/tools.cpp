@@ -157,13 +157,14 @@ public:
             return false;
         if (!m_process.start({ m_executable }))
             return false;
-        // Started = its icon sits in the tray; the shortcut is registered right after it.
+        // Started = its icon sits in the tray; the shortcut is registered right after it, and
+        // a second later, with start-up settled, it readies the first capture.
         if (!waitFor([&] { return x.trayIconOf("pictarra"); }, 20s)) {
             std::fprintf(stderr, "Pictarra: no tray icon within 20 s%s\n",
                          m_process.running() ? "" : " (it exited)");
             return false;
         }
-        std::this_thread::sleep_for(300ms);
+        std::this_thread::sleep_for(1500ms);
         return true;
     }
     Clock::time_point trigger(XSession &x) override

@@ -31,6 +31,9 @@ public:
     // Copies `area` of the root window. The result is Format_RGB32 (row 0 on top); the padding
     // byte may be anything. None when the server refuses the request.
     virtual std::optional<QImage> grab(const QRect &area) = 0;
+    // Gets ready for grabs of `area` ahead of time, while nobody waits for one; nothing where
+    // there is nothing to prepare.
+    virtual void prepare(const QRect &) { }
 };
 
 } // namespace pictarra::plugins

@@ -5,6 +5,7 @@
 #include <xcb/randr.h>
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <atomic>
@@ -60,6 +61,9 @@ public:
             shmctl(id, IPC_RMID, nullptr);
             return nullptr;
         }
+        // Every page at once, in one call, rather than one fault at a time in the first grab.
+        // Older kernels refuse; the pages then come as they are touched.
+        madvise(address, size, MADV_POPULATE_WRITE);
         std::shared_ptr<SharedMemory> shm(new SharedMemory(c, address, size));
         shm->m_segment = xcb_generate_id(c);
         const bool attached = x11::succeeded(c, xcb_shm_attach_checked(c, shm->m_segment, id, 0));
@@ -207,21 +211,37 @@ bool X11ScreenGrabber::pixelFormatSupported() const
     return false;
 }
 
-std::optional<QImage> X11ScreenGrabber::grab(const QRect &area)
+bool X11ScreenGrabber::sharedMemoryUsable()
 {
-    if (!ensureAccess() || !fitsProtocol(area) || !pixelFormatSupported())
-        return std::nullopt;
     if (!m_shmChecked) {
         m_shmChecked = true;
         x11::Reply<xcb_shm_query_version_reply_t> version(xcb_shm_query_version_reply(
             m_connection, xcb_shm_query_version(m_connection), nullptr));
         m_hasShm = version != nullptr;
     }
-    if (m_hasShm) {
+    return m_hasShm;
+}
+
+std::optional<QImage> X11ScreenGrabber::grab(const QRect &area)
+{
+    if (!ensureAccess() || !fitsProtocol(area) || !pixelFormatSupported())
+        return std::nullopt;
+    if (sharedMemoryUsable()) {
         if (auto image = grabShared(area))
             return image;
     }
     return grabPlain(area);
+}
+
+void X11ScreenGrabber::prepare(const QRect &area)
+{
+    if (!ensureAccess() || !fitsProtocol(area) || !pixelFormatSupported() || !sharedMemoryUsable())
+        return;
+    const size_t needed = size_t(area.width()) * kBytesPerPixel * size_t(area.height());
+    if (m_shm && m_shm->size() >= needed)
+        return;
+    // The picture is dropped at once; what stays is a segment both sides have written to.
+    grabShared(area);
 }
 
 std::optional<QImage> X11ScreenGrabber::grabShared(const QRect &area)

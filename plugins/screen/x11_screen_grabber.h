@@ -27,6 +27,10 @@ public:
     std::optional<ScreenRect> monitorRectAtCursor() override;
     QRect primaryMonitorRect() override;
     std::optional<QImage> grab(const QRect &area) override;
+    // Makes the segment for `area` and has the server fill it once: the first grab into a fresh
+    // segment pays for every page of it on both sides, which at 4K is most of a second on a
+    // virtual machine. Keeps a segment that is large enough already.
+    void prepare(const QRect &area) override;
 
 private:
     class SharedMemory;
@@ -39,6 +43,7 @@ private:
     // RandR's monitors in its order; none without RandR 1.5 (or when the server fails).
     std::optional<std::vector<Monitor>> monitors();
     bool pixelFormatSupported() const;
+    bool sharedMemoryUsable();
     std::optional<QImage> grabShared(const QRect &area);
     std::optional<QImage> grabPlain(const QRect &area);
 

@@ -289,6 +289,30 @@ TEST_P(ScreenGrab, CopiesOfAPictureShareItsPixelsUntilTheLastOneGoes)
     }
 }
 
+// The grab readied while the program is idle must show the screen as it is at the capture, not
+// as it was when it was readied.
+TEST(X11ScreenGrab, APreparedGrabShowsTheScreenAsItIsAtTheCapture)
+{
+    ensureApp();
+    X11ScreenGrabber grabber;
+    CaptureService service(grabber);
+    warpPointer(5, 5);
+    const std::optional<ScreenRect> monitor = service.monitorRectAtCursor();
+    ASSERT_TRUE(monitor);
+
+    std::optional<PatternWindow> before(std::in_place, 200, 100, 64, 48);
+    service.prepareCapture();
+    before.reset();
+    PatternWindow pattern(120, 90, 300, 150);
+
+    const std::optional<QImage> image = QCoro::waitFor(service.captureWindows(*monitor));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), CaptureService::grabArea(*monitor).size());
+    const QPoint origin = CaptureService::grabArea(*monitor).topLeft();
+    EXPECT_TRUE(
+        showsPattern(image->copy(QRect(QPoint(120, 90) - origin, QSize(300, 150))), { 120, 90 }));
+}
+
 TEST(X11ScreenGrab, RoundsEdgesToNearestWithHalvesAwayFromZero)
 {
     ensureApp();

@@ -222,5 +222,47 @@ TEST(FinalImage, NothingToDeliverIsAnError)
     EXPECT_TRUE(outcome.error);
 }
 
+TEST(FinalImage, PaintedBandByBandItIsTheWholePictureToThePixel)
+{
+    // Annotations of every kind across many band edges; a stamp's shadow is blurred.
+    const AnnotationList annotations {
+        committed(TextAnnotation { 0xFFE5484D, 0, { 30, 21 }, QStringLiteral("Pictarra 123"), 22 }),
+        committed(StampAnnotation { 0xFF1F97B0, 0, StampKind::star, { 150, 63 }, 40 }),
+        committed(ShapeAnnotation {
+            0xFFFFB454, 3, ShapeKind::arrow, ShapeFill::none, { 20, 90.5 }, { 180, 13 } }),
+        committed(ShapeAnnotation {
+            0xFF30A46C, 5, ShapeKind::ellipse, ShapeFill::solid, { 60, 40 }, { 140, 110 } }),
+        committed(
+            FreehandAnnotation { 0x80FFE629, 14, { { 10, 10 }, { 90, 70 }, { 200, 115 } }, true }),
+    };
+    QImage translucent = coordinatePicture({ 300, 200 }).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < translucent.height(); y += 2)
+        translucent.setPixel(y, y, qRgba(200, 10, 10, 90));
+    struct Case
+    {
+        const char *name;
+        FinalImageSource source;
+    };
+    const Case cases[] = {
+        { "full scale",
+          { coordinatePicture({ 300, 200 }), { 7, 9, 210, 120 }, { 300, 200 }, annotations } },
+        { "150 %, fractional edges",
+          { coordinatePicture({ 450, 300 }), { 5.3, 4.7, 200, 120 }, { 300, 200 }, annotations } },
+        { "translucent picture", { translucent, { 0, 0, 300, 200 }, { 300, 200 }, annotations } },
+        { "no annotations",
+          { coordinatePicture({ 300, 200 }), { 1, 2, 250, 150 }, { 300, 200 }, {} } },
+    };
+    for (const Case &c : cases) {
+        const QImage whole = composeFinal(c.source).convertToFormat(QImage::Format_ARGB32);
+        for (const int rows : { 1, 7, 64 }) {
+            const QByteArray png = encodeFinal(c.source, { 1, 3, rows });
+            const QImage decoded =
+                QImage::fromData(png, "PNG").convertToFormat(QImage::Format_ARGB32);
+            ASSERT_EQ(decoded.size(), whole.size()) << c.name;
+            EXPECT_TRUE(decoded == whole) << c.name << ", bands of " << rows << " rows";
+        }
+    }
+}
+
 } // namespace
 } // namespace pictarra::app

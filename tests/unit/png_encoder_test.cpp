@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 using pictarra::app::encodePng;
@@ -212,4 +213,47 @@ TEST(PngEncoder, AwaitableFormGivesTheSameBytesAndCarriesErrors)
     const auto failed = pictarra::testing::waitForOutcome(encodePngAsync(QImage()));
     EXPECT_FALSE(failed.value);
     EXPECT_EQ(failed.errorText(), QStringLiteral("the picture is empty"));
+}
+
+namespace {
+
+// Smooth colour with grain in every pixel (a photograph) in the lower part, a flat desktop in
+// the upper part: both kinds of stripe in one file.
+QImage photoOverFlat(int width, int height, int flatRows, bool translucent)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    std::mt19937 random(width + height);
+    std::normal_distribution<double> grain(0, 5);
+    auto channel = [&](double base) { return std::clamp(int(base + grain(random)), 0, 255); };
+    for (int y = 0; y < height; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            if (y < flatRows) {
+                row[x] = qRgb(236, 236, 240);
+                continue;
+            }
+            const int alpha = translucent ? channel(200) : 255;
+            row[x] = qRgba(channel(80 + 100.0 * x / width), channel(60 + 120.0 * y / height),
+                           channel(170), alpha);
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+TEST(PngEncoder, PhotographsDecodeExactlyAndShrinkWhateverTheThreads)
+{
+    for (const bool translucent : { false, true }) {
+        const QImage input = photoOverFlat(517, 301, 40, translucent);
+        const QByteArray png = encodePng(input, { 1, 1, 17 });
+        const Decoded decoded = decodeWithLibpng(png);
+        ASSERT_TRUE(decoded.error.isEmpty()) << decoded.error.toStdString();
+        EXPECT_EQ(decoded.hasAlpha, translucent);
+        EXPECT_EQ(firstDifference(decoded.image, expectedPixels(input)), -1) << translucent;
+        const qsizetype raw = qsizetype(input.width()) * input.height() * (translucent ? 4 : 3);
+        EXPECT_LT(png.size(), raw * 3 / 4) << "grain of a few levels needs about 5 bits a byte";
+        EXPECT_EQ(encodePng(input, { 1, 2, 17 }), png);
+        EXPECT_EQ(encodePng(input, { 1, 5, 17 }), png);
+    }
 }

@@ -6,9 +6,10 @@
 namespace pictarra::recorder {
 
 // Places captured frames on the video's constant-rate grid: slot n is shown at n / fps seconds.
-// A frame takes the slot nearest to its capture time; a slot holds one frame at most, and slots
-// that no frame reached stay empty (the previous picture stays on screen), so players see a
-// constant nominal rate and the time stamps only ever grow.
+// A frame takes the slot whose period holds its capture time, so a picture is never shown before
+// the moment it was read; a slot holds one frame at most, and slots that no frame reached stay
+// empty (the previous picture stays on screen), so players see a constant nominal rate and the
+// time stamps only ever grow.
 class FrameSlots
 {
 public:
@@ -16,17 +17,17 @@ public:
         : fps(fps)
     { }
 
-    // The slot nearest to `time` (100 ns on the recording's timeline, not negative).
-    int64_t Nearest(int64_t time) const { return (time * fps + 5'000'000) / 10'000'000; }
+    // The slot whose period holds `time` (100 ns on the recording's timeline, not negative).
+    int64_t At(int64_t time) const { return time * fps / 10'000'000; }
 
-    // The earliest time whose nearest slot is `slot`: half a period before the slot's own time,
-    // so a frame grabbed up to a whole period after that still lands in it.
+    // The slot's own time, rounded up to the clock's unit: the capture thread wakes then, and a
+    // frame grabbed up to a whole period later still lands in it.
     int64_t Opens(int64_t slot) const
     {
         if (slot <= 0) {
             return 0;
         }
-        return (slot * 10'000'000 - 5'000'000 + fps - 1) / fps;
+        return (slot * 10'000'000 + fps - 1) / fps;
     }
 
     // The slot for a frame captured at `time`, or none when the time is negative or its slot is
@@ -36,7 +37,7 @@ public:
         if (time < 0) {
             return std::nullopt;
         }
-        const int64_t slot = Nearest(time);
+        const int64_t slot = At(time);
         if (slot <= last) {
             return std::nullopt;
         }

@@ -90,8 +90,8 @@ void ScreenRecorder::CaptureLoop()
 {
     RaiseThreadPriority();
     // X11 reports no "new frame": the thread wakes once per frame period on the recording's
-    // timeline (which stands still while paused) and reads the screen. It wakes as soon as the
-    // time rounds to the next slot, so a wake-up late by almost a whole period still fills it.
+    // timeline (which stands still while paused) and reads the screen. It wakes at the next
+    // slot's own time, so a wake-up late by almost a whole period still fills it.
     int64_t nextSlot = 0;
     std::unique_lock lock(wakeLock);
     while (recording) {
@@ -110,7 +110,7 @@ void ScreenRecorder::CaptureLoop()
         lock.lock();
         // Slots whose time passed while this frame was grabbed stay empty; the file shows them
         // as a longer frame, and the statistics count them.
-        nextSlot = std::max(frameSlots.Last(), frameSlots.Nearest(timeline)) + 1;
+        nextSlot = std::max(frameSlots.Last(), frameSlots.At(timeline)) + 1;
     }
 }
 

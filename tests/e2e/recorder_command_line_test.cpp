@@ -278,7 +278,11 @@ TEST(RecorderProgram, AudioThatDoesNotOpenIsNamed)
                                         c.arguments + QStringList { file },
                                     c.environment);
         EXPECT_EQ(outcome.exitCode, 0);
-        EXPECT_EQ(outcome.err, "pictarra-record: warning: " + c.warning + "\n");
+        // The warning, once; the frame count follows at the end.
+        const QStringList lines = outcome.err.split('\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.first(), "pictarra-record: warning: " + c.warning);
+        EXPECT_EQ(lines.filter("warning").size(), 1) << outcome.err.toStdString();
         EXPECT_EQ(outcome.out, "recording 320x240 H.264\n");
         const auto media = probe::ProbeMedia(file.toStdString());
         ASSERT_TRUE(media.has_value());

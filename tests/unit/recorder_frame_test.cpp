@@ -250,7 +250,7 @@ TEST(RecorderFrames, CursorIsDrawnPremultipliedAndClippedToTheArea)
     EXPECT_EQ(untouched, std::vector<uint8_t>(16, 7));
 }
 
-TEST(RecorderFrameSlots, CaptureTimesRoundToTheNearestFreeSlot)
+TEST(RecorderFrameSlots, CaptureTimesTakeTheSlotOfTheirPeriodOnce)
 {
     struct Case
     {
@@ -259,15 +259,15 @@ TEST(RecorderFrameSlots, CaptureTimesRoundToTheNearestFreeSlot)
         int64_t missed;
         const char *name;
     };
-    // At 30 fps a slot is 333 333.3 units; times round to the nearest slot.
+    // At 30 fps a slot is 333 333.3 units; a time belongs to the slot whose period holds it.
     const Case cases[] = {
         { -1, std::nullopt, 0, "before the start" },
         { 0, 0, 0, "the start" },
-        { 166'666, std::nullopt, 0, "still nearest to slot 0, which is taken" },
-        { 166'667, 1, 0, "nearest to slot 1" },
-        { 480'000, std::nullopt, 0, "slot 1 again" },
+        { 333'333, std::nullopt, 0, "still in slot 0, which is taken" },
+        { 333'334, 1, 0, "slot 1 has begun" },
+        { 600'000, std::nullopt, 0, "slot 1 again" },
         { 1'000'000, 3, 1, "slot 2 was missed" },
-        { 1'900'000, 6, 2, "late by most of a period" },
+        { 2'300'000, 6, 2, "late by most of a period" },
         { 1'800'000, std::nullopt, 0, "earlier than the last frame" },
     };
     FrameSlots slots(30);
@@ -281,7 +281,7 @@ TEST(RecorderFrameSlots, CaptureTimesRoundToTheNearestFreeSlot)
     EXPECT_EQ(slots.Last(), 6);
 }
 
-TEST(RecorderFrameSlots, EachSlotOpensHalfAPeriodEarlyWithoutDriftingOverHours)
+TEST(RecorderFrameSlots, EachSlotOpensAtItsOwnTimeWithoutDriftingOverHours)
 {
     for (const int fps : { 1, 24, 30, 60, 120 }) {
         const FrameSlots slots(fps);
@@ -289,10 +289,11 @@ TEST(RecorderFrameSlots, EachSlotOpensHalfAPeriodEarlyWithoutDriftingOverHours)
         // Ten hours in: still exact, to the 100 ns unit.
         for (const int64_t slot : { int64_t(1), int64_t(2), int64_t(fps) * 36'000 + 1 }) {
             const int64_t opens = slots.Opens(slot);
-            EXPECT_EQ(slots.Nearest(opens), slot) << fps << " fps, slot " << slot;
-            EXPECT_EQ(slots.Nearest(opens - 1), slot - 1) << fps << " fps, slot " << slot;
-            // Its own time is half a period (rounded up) after it opens.
-            EXPECT_NEAR(double(slot) * 1e7 / fps - double(opens), 5e6 / fps, 1.0);
+            EXPECT_EQ(slots.At(opens), slot) << fps << " fps, slot " << slot;
+            EXPECT_EQ(slots.At(opens - 1), slot - 1) << fps << " fps, slot " << slot;
+            // A picture is never shown before it was read: the slot opens at its own time.
+            EXPECT_GE(double(opens), double(slot) * 1e7 / fps) << fps << " fps, slot " << slot;
+            EXPECT_LT(double(opens) - double(slot) * 1e7 / fps, 1.0) << fps << " fps";
         }
     }
 }

@@ -8,6 +8,8 @@
 // SINK: where the beeps play (default: the server's default sink).
 // Prints "shown" once the window is on screen; runs until it is killed.
 #include <pulse/pulseaudio.h>
+#include "scene_window.h"
+
 #include <xcb/xcb.h>
 
 #include <cmath>
@@ -92,13 +94,13 @@ bool StartPlayer(Player &player, const char *sink)
         }
         pa_threaded_mainloop_wait(player.loop);
     }
-    const pa_sample_spec spec { PA_SAMPLE_FLOAT32LE, kRate, 1 };
-    player.stream = pa_stream_new(player.context, "beeps", &spec, nullptr);
+    const pa_sample_spec sampleFormat { PA_SAMPLE_FLOAT32LE, kRate, 1 };
+    player.stream = pa_stream_new(player.context, "beeps", &sampleFormat, nullptr);
     pa_stream_set_state_callback(player.stream, &SignalStream, player.loop);
     pa_stream_set_write_callback(player.stream, &OnWrite, &player);
     pa_buffer_attr attributes;
     attributes.maxlength = uint32_t(-1);
-    attributes.tlength = uint32_t(pa_usec_to_bytes(100'000, &spec));
+    attributes.tlength = uint32_t(pa_usec_to_bytes(100'000, &sampleFormat));
     // An underrun does not hold the stream back: a frame's play time stays where it was.
     attributes.prebuf = 0;
     attributes.minreq = uint32_t(-1);
@@ -152,17 +154,13 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
+    const SceneWindow scene = CreateSceneWindow(x, y, width, height);
+    if (!scene.c) {
         return 1;
     }
-    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_window_t window = xcb_generate_id(c);
-    const uint32_t values[] = { screen->black_pixel, 1, XCB_EVENT_MASK_EXPOSURE };
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, int16_t(x), int16_t(y),
-                      uint16_t(width), uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual,
-                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    xcb_connection_t *c = scene.c;
+    xcb_screen_t *screen = scene.screen;
+    const xcb_window_t window = scene.window;
     // Only the clock is redrawn every time; the flash changes twice a beep.
     const int codeWidth = kColumns * kCell;
     const int codeHeight = (kBits / kColumns) * kCell;

@@ -3,6 +3,8 @@
 // CPU next to the recorder under test.
 //   recorder_moving_scene X Y WIDTH HEIGHT [FPS]
 // Prints "shown" once the window is on screen; runs until it is killed.
+#include "scene_window.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -27,17 +29,13 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
+    const SceneWindow scene = CreateSceneWindow(x, y, width, height);
+    if (!scene.c) {
         return 1;
     }
-    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_window_t window = xcb_generate_id(c);
-    const uint32_t values[] = { screen->black_pixel, 1, XCB_EVENT_MASK_EXPOSURE };
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, int16_t(x), int16_t(y),
-                      uint16_t(width), uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual,
-                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    xcb_connection_t *c = scene.c;
+    xcb_screen_t *screen = scene.screen;
+    const xcb_window_t window = scene.window;
     xcb_map_window(c, window);
     xcb_flush(c);
 

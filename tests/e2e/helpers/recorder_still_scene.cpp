@@ -4,6 +4,8 @@
 // spend more by keeping more of the grain.
 //   recorder_still_scene X Y WIDTH HEIGHT
 // Prints "shown" once the picture is on screen; runs until it is killed.
+#include "scene_window.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -26,20 +28,12 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
+    const SceneWindow scene = CreateSceneWindow(x, y, width, height);
+    if (!scene.c || scene.screen->root_depth != 24) {
         return 1;
     }
-    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    if (screen->root_depth != 24) {
-        return 1;
-    }
-    const xcb_window_t window = xcb_generate_id(c);
-    const uint32_t values[] = { screen->black_pixel, 1, XCB_EVENT_MASK_EXPOSURE };
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, int16_t(x), int16_t(y),
-                      uint16_t(width), uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual,
-                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    xcb_connection_t *c = scene.c;
+    const xcb_window_t window = scene.window;
     const xcb_gcontext_t gc = xcb_generate_id(c);
     xcb_create_gc(c, gc, window, 0, nullptr);
 

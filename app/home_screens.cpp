@@ -3,16 +3,16 @@
 
 #include "app/models/hotkey_preset.h"
 #include "app/recording_available.h"
-#include "app/screens/capture_outputs.h"
-#include "app/screens/about_screen.h"
-#include "app/screens/help_screen.h"
-#include "app/screens/home_screen.h"
-#include "app/screens/mac_preferences_screen.h"
-#include "app/screens/profile_screen.h"
-#include "app/screens/quick_overlay_screen.h"
-#include "app/screens/quickclip_capture_screen.h"
-#include "app/screens/recording_screen.h"
-#include "app/screens/settings_screen.h"
+#include "app/screens/capture/capture_outputs.h"
+#include "app/screens/windows/about_screen.h"
+#include "app/screens/windows/help_screen.h"
+#include "app/screens/windows/home_screen.h"
+#include "app/screens/windows/mac_preferences_screen.h"
+#include "app/screens/windows/profile_screen.h"
+#include "app/screens/recording/quick_overlay_screen.h"
+#include "app/screens/capture/quickclip_capture_screen.h"
+#include "app/screens/recording/recording_screen.h"
+#include "app/screens/windows/settings_screen.h"
 
 #include <QLayout>
 

@@ -1,7 +1,7 @@
 #include "app/home_state.h"
 
-#include "app/controls/modal_dialog.h"
-#include "app/controls/sign_in_dialog.h"
+#include "app/controls/chrome/modal_dialog.h"
+#include "app/controls/chrome/sign_in_dialog.h"
 #include "app/screens/screen.h"
 #include "app/services/memory_trim.h"
 #include "app/services/one_shot_timer.h"

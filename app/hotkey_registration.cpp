@@ -1,7 +1,7 @@
 // The global capture shortcut of the home controller: registration and the warning dialog.
 #include "app/home_state.h"
 
-#include "app/controls/modal_dialog.h"
+#include "app/controls/chrome/modal_dialog.h"
 #include "app/models/hotkey_preset.h"
 #include "app/services/hotkey_availability.h"
 #include "app/services/notice_memory.h"

@@ -4,8 +4,8 @@
 // widget gets when it asks to update just that region). "Time" is wall-clock, "CPU" counts every
 // thread of the process. Runs offscreen:
 //   build/bin/annotation_scrim_bench
-#include "app/controls/annotation_blur.h"
-#include "app/controls/scrim_painter.h"
+#include "app/controls/annotation/annotation_blur.h"
+#include "app/controls/cover/scrim_painter.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -7,10 +7,10 @@
 //   background_bench [shown seconds] [hidden seconds]     (defaults 25 and 10)
 //
 // Runs on an X desktop (bench/run-background-bench.sh starts one). Prints one figure per line.
-#include "app/controls/app_window_bar.h"
-#include "app/controls/glass_container.h"
-#include "app/controls/liquid_background.h"
-#include "app/controls/pill_button.h"
+#include "app/controls/chrome/app_window_bar.h"
+#include "app/controls/chrome/glass_container.h"
+#include "app/controls/chrome/liquid_background.h"
+#include "app/controls/chrome/pill_button.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/theme_brightness.h"
 #include "app/theme/vesper_palette.h"

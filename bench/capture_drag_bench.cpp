@@ -12,7 +12,7 @@
 //
 //   scripts/test-desktop.sh --size 3840x2160x24 [--scale F] -- build/bin/capture_drag_bench
 // (bench/run-drag-bench.sh runs it at 1.0 and 2.0 on a 4K desktop.)
-#include "app/screens/quickclip_capture_screen.h"
+#include "app/screens/capture/quickclip_capture_screen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -15,10 +15,10 @@
 //
 //   scripts/test-desktop.sh --size 3840x2160x24 -- build/bin/copy_bench [--photo] [--no-peers]
 //   [runs] [pictarra] (bench/run-copy-bench.sh does both sizes, both kinds and the peer's set-up)
-#include "app/controls/toolbar_placement.h"
-#include "app/screens/capture_outputs.h"
-#include "app/screens/final_image.h"
-#include "app/screens/quickclip_capture_screen.h"
+#include "app/controls/toolbar/toolbar_placement.h"
+#include "app/screens/capture/capture_outputs.h"
+#include "app/screens/capture/final_image.h"
+#include "app/screens/capture/quickclip_capture_screen.h"
 #include "app/services/clipboard_service.h"
 #include "app/services/png_encoder.h"
 #include "bench/photo_picture.h"

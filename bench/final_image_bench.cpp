@@ -6,7 +6,7 @@
 // annotations scaled). The pictures are checked once before timing.
 //
 //   build/bin/final_image_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
-#include "app/screens/final_image.h"
+#include "app/screens/capture/final_image.h"
 #include "app/services/png_encoder.h"
 
 #include <QGuiApplication>

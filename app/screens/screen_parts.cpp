@@ -1,6 +1,6 @@
 #include "app/screens/screen_parts.h"
 
-#include "app/controls/glass_container.h"
+#include "app/controls/chrome/glass_container.h"
 #include "app/theme/shadow_painter.h"
 #include "app/theme/vesper_palette.h"
 #include "app/theme/vesper_style.h"

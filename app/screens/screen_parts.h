@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/controls/styled_text.h"
+#include "app/controls/chrome/styled_text.h"
 
 #include <QImage>
 #include <QMargins>

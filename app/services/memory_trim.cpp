@@ -1,6 +1,6 @@
 #include "app/services/memory_trim.h"
 
-#include "app/controls/driver_memory.h"
+#include "app/controls/hero/driver_memory.h"
 
 #include <QPixmapCache>
 #include <malloc.h>

@@ -1,8 +1,8 @@
 // The animated background on a real X server, drawn both ways: on the CPU (what the program does
 // here, where OpenGL is Mesa's software rasteriser) and with OpenGL.
-#include "app/controls/gl_hero_renderer.h"
-#include "app/controls/hero_picture.h"
-#include "app/controls/liquid_background.h"
+#include "app/controls/hero/gl_hero_renderer.h"
+#include "app/controls/hero/hero_picture.h"
+#include "app/controls/chrome/liquid_background.h"
 #include "app/theme/motion_preference.h"
 #include "app/theme/theme_brightness.h"
 #include "plugins/assets/asset_path.h"

@@ -2,9 +2,9 @@
 // chosen on the toolbar and drawn with XTest, checked by the pixels the X server shows. The
 // toolbar, its panels and the colour picker are photographed in the light and the dark theme
 // (into the folder in PICTARRA_E2E_SHOTS when it is set) for a person to look at.
-#include "app/controls/draw_panel.h"
-#include "app/controls/panel_button.h"
-#include "app/controls/toolbar_placement.h"
+#include "app/controls/toolbar/draw_panel.h"
+#include "app/controls/toolbar/panel_button.h"
+#include "app/controls/toolbar/toolbar_placement.h"
 #include "app/theme/app_fonts.h"
 #include "tests/e2e/support/cover_pixels.h"
 #include "tests/e2e/support/pictarra_app.h"

@@ -4,9 +4,9 @@
 // the upload from a server on 127.0.0.1, what the user is told afterwards from a notification
 // server on the desktop's session bus. The snack bar of a failed save is photographed in the
 // light and the dark theme (into the folder in PICTARRA_E2E_SHOTS when it is set).
-#include "app/controls/draw_panel.h"
-#include "app/controls/panel_button.h"
-#include "app/controls/toolbar_placement.h"
+#include "app/controls/toolbar/draw_panel.h"
+#include "app/controls/toolbar/panel_button.h"
+#include "app/controls/toolbar/toolbar_placement.h"
 #include "app/theme/app_fonts.h"
 #include "tests/e2e/support/cover_pixels.h"
 #include "tests/e2e/support/notification_server.h"

@@ -1,9 +1,9 @@
 // The capture editor's Copy, Save and Upload link in-process, on the real X clipboard (read back
 // by xclip), a real HTTP server on 127.0.0.1, real files and a notification server on the
 // desktop's session bus; only the save dialog is a stand-in.
-#include "app/screens/capture_outputs.h"
-#include "app/screens/final_image.h"
-#include "app/screens/quickclip_capture_screen.h"
+#include "app/screens/capture/capture_outputs.h"
+#include "app/screens/capture/final_image.h"
+#include "app/screens/capture/quickclip_capture_screen.h"
 #include "app/services/clipboard_service.h"
 #include "app/services/desktop_notifier.h"
 #include "app/services/png_encoder.h"

@@ -1,6 +1,6 @@
 // The real pictarra program on the test desktop, driven and observed from outside: through the
 // X server (windows, pixels, focus), XTest input, the tray and a second process start.
-#include "app/controls/toolbar_placement.h"
+#include "app/controls/toolbar/toolbar_placement.h"
 #include "tests/e2e/support/cover_pixels.h"
 #include "tests/e2e/support/pictarra_app.h"
 #include "tests/e2e/support/process.h"

@@ -5,8 +5,8 @@
 //       [--message TEXT] [--size WxH]
 //
 // The editor is the real one; its outputs show the message as an action would.
-#include "app/screens/capture_outputs.h"
-#include "app/screens/quickclip_capture_screen.h"
+#include "app/screens/capture/capture_outputs.h"
+#include "app/screens/capture/quickclip_capture_screen.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/vesper_theme.h"
 

@@ -8,14 +8,14 @@
 // --tooltip    shows a tooltip over the first window
 // --focus      moves keyboard focus (as Tab does) to the first pill button
 // Ctrl+T switches the application's theme live; the windows given a theme of their own keep it.
-#include "app/controls/app_window_bar.h"
-#include "app/controls/brand_wordmark.h"
-#include "app/controls/glass_container.h"
-#include "app/controls/icon_button.h"
-#include "app/controls/liquid_background.h"
-#include "app/controls/pill_button.h"
-#include "app/controls/progress_ring.h"
-#include "app/controls/toggle_switch.h"
+#include "app/controls/chrome/app_window_bar.h"
+#include "app/controls/chrome/brand_wordmark.h"
+#include "app/controls/chrome/glass_container.h"
+#include "app/controls/chrome/icon_button.h"
+#include "app/controls/chrome/liquid_background.h"
+#include "app/controls/chrome/pill_button.h"
+#include "app/controls/chrome/progress_ring.h"
+#include "app/controls/chrome/toggle_switch.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/motion_preference.h"

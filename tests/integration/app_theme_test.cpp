@@ -1,5 +1,5 @@
 #include "app/app.h"
-#include "app/controls/modal_dialog.h"
+#include "app/controls/chrome/modal_dialog.h"
 #include "app/home_state.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/theme_mode.h"

@@ -1,22 +1,22 @@
 // The capture editor while a region is annotated, on the real widget: the pointer over the
 // region, the text typed in place, the toolbar and its panels and the colour picker, driven by
 // synthesised events through the window and checked by the editor's state and pixels.
-#include "app/controls/annotation_painter.h"
-#include "app/controls/annotation_session.h"
-#include "app/controls/annotation_toolbar.h"
-#include "app/controls/bar_button.h"
-#include "app/controls/color_panel.h"
-#include "app/controls/color_picker_controls.h"
-#include "app/controls/color_picker_panel.h"
-#include "app/controls/color_picker_popup.h"
-#include "app/controls/color_swatch.h"
-#include "app/controls/draw_panel.h"
-#include "app/controls/inline_text_field.h"
-#include "app/controls/panel_button.h"
-#include "app/controls/progress_ring.h"
-#include "app/controls/stamp_panel.h"
-#include "app/controls/toolbar_placement.h"
-#include "app/screens/quickclip_capture_screen.h"
+#include "app/controls/annotation/annotation_painter.h"
+#include "app/controls/annotation/annotation_session.h"
+#include "app/controls/toolbar/annotation_toolbar.h"
+#include "app/controls/toolbar/bar_button.h"
+#include "app/controls/toolbar/color_panel.h"
+#include "app/controls/color_picker/color_picker_controls.h"
+#include "app/controls/color_picker/color_picker_panel.h"
+#include "app/controls/color_picker/color_picker_popup.h"
+#include "app/controls/color_picker/color_swatch.h"
+#include "app/controls/toolbar/draw_panel.h"
+#include "app/controls/cover/inline_text_field.h"
+#include "app/controls/toolbar/panel_button.h"
+#include "app/controls/chrome/progress_ring.h"
+#include "app/controls/toolbar/stamp_panel.h"
+#include "app/controls/toolbar/toolbar_placement.h"
+#include "app/screens/capture/quickclip_capture_screen.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "integration/home_fixture.h"
 
-#include "app/screens/quickclip_capture_screen.h"
+#include "app/screens/capture/quickclip_capture_screen.h"
 
 #include <QKeyEvent>
 

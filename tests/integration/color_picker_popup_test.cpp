@@ -1,12 +1,12 @@
 // The colour picker as a modal layer inside its window: opening on a colour, picking on the
 // square and the strip, every way out, keeping input and focus away from what lies behind, the
 // glass's backdrop, and the colour panel's use of it.
-#include "app/controls/color_panel.h"
-#include "app/controls/color_picker_controls.h"
-#include "app/controls/color_picker_panel.h"
-#include "app/controls/color_picker_popup.h"
-#include "app/controls/color_swatch.h"
-#include "app/controls/glass_container.h"
+#include "app/controls/toolbar/color_panel.h"
+#include "app/controls/color_picker/color_picker_controls.h"
+#include "app/controls/color_picker/color_picker_panel.h"
+#include "app/controls/color_picker/color_picker_popup.h"
+#include "app/controls/color_picker/color_swatch.h"
+#include "app/controls/chrome/glass_container.h"
 #include "integration/style_test_support.h"
 
 #include <QCoroTask>

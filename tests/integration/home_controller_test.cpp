@@ -1,6 +1,6 @@
 #include "integration/home_fixture.h"
 
-#include "app/controls/modal_dialog.h"
+#include "app/controls/chrome/modal_dialog.h"
 #include "app/theme/theme_mode.h"
 #include "engine/method_call.h"
 #include "engine/method_result.h"

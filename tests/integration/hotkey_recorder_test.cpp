@@ -1,8 +1,8 @@
 // The shortcut recorder dialog, driven with key events as the X server delivers them: each with
 // its X keycode, and with the modifier state from before the key.
-#include "app/controls/hotkey_recorder_dialog.h"
-#include "app/controls/modal_dialog.h"
-#include "app/controls/styled_text.h"
+#include "app/controls/chrome/hotkey_recorder_dialog.h"
+#include "app/controls/chrome/modal_dialog.h"
+#include "app/controls/chrome/styled_text.h"
 #include "plugins/hotkey/key_table.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/controls/modal_dialog.h"
+#include "app/controls/chrome/modal_dialog.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

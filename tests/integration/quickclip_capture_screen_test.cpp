@@ -1,11 +1,11 @@
 // The capture editor's selection on the real widget, driven by synthesised pointer and key
 // events (through the window, so that they reach whichever child lies under the pointer) and
 // checked by its state and by its pixels.
-#include "app/controls/annotation_toolbar.h"
-#include "app/controls/bar_button.h"
-#include "app/controls/capture_hint.h"
-#include "app/controls/scrim_painter.h"
-#include "app/screens/quickclip_capture_screen.h"
+#include "app/controls/toolbar/annotation_toolbar.h"
+#include "app/controls/toolbar/bar_button.h"
+#include "app/controls/cover/capture_hint.h"
+#include "app/controls/cover/scrim_painter.h"
+#include "app/screens/capture/quickclip_capture_screen.h"
 
 #include <QAbstractButton>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 // What the screens' own painters put on screen, checked by pixels: the shortcut chip in both
 // forms, the gradient headline, the dialog surface with the dimmed window behind it.
-#include "app/controls/modal_dialog.h"
-#include "app/screens/home_parts.h"
+#include "app/controls/chrome/modal_dialog.h"
+#include "app/screens/windows/home_parts.h"
 #include "app/theme/vesper_palette.h"
 #include "app/theme/vesper_theme.h"
 #include "integration/style_test_support.h"

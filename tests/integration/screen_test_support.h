@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/controls/modal_dialog.h"
-#include "app/controls/styled_text.h"
+#include "app/controls/chrome/modal_dialog.h"
+#include "app/controls/chrome/styled_text.h"
 #include "integration/home_fixture.h"
 #include "plugins/hotkey/key_table.h"
 

@@ -2,11 +2,11 @@
 // would: their controls, the recorder dialog, back and Save.
 #include "integration/screen_test_support.h"
 
-#include "app/controls/toggle_switch.h"
-#include "app/screens/mac_preferences_screen.h"
-#include "app/screens/settings_parts.h"
-#include "app/screens/settings_rows.h"
-#include "app/screens/settings_screen.h"
+#include "app/controls/chrome/toggle_switch.h"
+#include "app/screens/windows/mac_preferences_screen.h"
+#include "app/screens/windows/settings_parts.h"
+#include "app/screens/windows/settings_rows.h"
+#include "app/screens/windows/settings_screen.h"
 #include "app/theme/theme_mode.h"
 
 #include <QPushButton>

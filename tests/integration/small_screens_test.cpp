@@ -2,11 +2,11 @@
 // sign-in notice, keyboard use.
 #include "integration/screen_test_support.h"
 
-#include "app/controls/liquid_background.h"
-#include "app/screens/about_screen.h"
-#include "app/screens/home_parts.h"
-#include "app/screens/rename_dialog.h"
-#include "app/screens/window_screen.h"
+#include "app/controls/chrome/liquid_background.h"
+#include "app/screens/windows/about_screen.h"
+#include "app/screens/windows/home_parts.h"
+#include "app/screens/windows/rename_dialog.h"
+#include "app/screens/windows/window_screen.h"
 #include "app/view.h"
 
 #include <QLineEdit>

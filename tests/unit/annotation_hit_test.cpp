@@ -1,5 +1,5 @@
-#include "app/controls/annotation_hit_test.h"
-#include "app/controls/annotation_painter.h"
+#include "app/controls/annotation/annotation_hit_test.h"
+#include "app/controls/annotation/annotation_painter.h"
 
 #include <gtest/gtest.h>
 

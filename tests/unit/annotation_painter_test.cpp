@@ -1,10 +1,10 @@
 #include "annotation_test_images.h"
 
-#include "app/controls/annotation_fonts.h"
-#include "app/controls/annotation_painter.h"
-#include "app/controls/dashed_outline_painter.h"
-#include "app/controls/shape_glyph_painter.h"
-#include "app/controls/shifted_annotation_painter.h"
+#include "app/controls/annotation/annotation_fonts.h"
+#include "app/controls/annotation/annotation_painter.h"
+#include "app/controls/cover/dashed_outline_painter.h"
+#include "app/controls/annotation/shape_glyph_painter.h"
+#include "app/controls/annotation/shifted_annotation_painter.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "annotation_test_images.h"
 
-#include "app/controls/scrim_painter.h"
+#include "app/controls/cover/scrim_painter.h"
 
 #include <QPaintEngine>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/controls/annotation_session.h"
+#include "app/controls/annotation/annotation_session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/controls/color_picker_model.h"
+#include "app/controls/color_picker/color_picker_model.h"
 
 #include <gtest/gtest.h>
 

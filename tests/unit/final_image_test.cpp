@@ -1,6 +1,6 @@
 // The delivered picture: the region at the monitor's physical resolution, annotations scaled with
 // it and cut at its edge; composed and encoded off the UI thread to the same pixels.
-#include "app/screens/final_image.h"
+#include "app/screens/capture/final_image.h"
 #include "tests/support/await_outcome.h"
 
 #include <QImage>

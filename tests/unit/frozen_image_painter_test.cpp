@@ -1,6 +1,6 @@
 #include "annotation_test_images.h"
 
-#include "app/controls/frozen_image_painter.h"
+#include "app/controls/cover/frozen_image_painter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "app/screens/capture_keys.h"
-#include "app/screens/selection_state.h"
+#include "app/screens/capture/capture_keys.h"
+#include "app/models/selection_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/controls/toolbar_placement.h"
+#include "app/controls/toolbar/toolbar_placement.h"
 
 #include <gtest/gtest.h>
 

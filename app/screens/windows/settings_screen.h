@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/models/app_settings.h"
+#include "app/screens/windows/window_screen.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QButtonGroup;
+class QPushButton;
+
+namespace pictarra::app {
+
+class ChevronRow;
+class OptionRadio;
+class ScrollList;
+class SwitchRow;
+class TabBar;
+class ThemeSelector;
+
+enum class SettingsTab { general, afterCapture, saveFolder, recording };
+
+// The settings window. Edits a draft of the settings across its tabs and hands it over only on
+// "Save"; back drops it. The theme choice is previewed at once.
+class SettingsScreen : public WindowScreen
+{
+    Q_OBJECT
+public:
+    struct Inputs
+    {
+        AppSettings settings;
+        // Whether the "Recording" tab is offered.
+        bool recordingTab = false;
+    };
+    struct Actions
+    {
+        std::function<void(const AppSettings &)> onSave;
+        // Puts the theme of the settings in force back and returns to the home view.
+        std::function<void()> onClose;
+        std::function<void(ThemeMode)> onPreviewTheme;
+        // The desktop's folder picker; none when cancelled.
+        std::function<QCoro::Task<std::optional<QString>>()> onPickFolder;
+        // Leaves for the compact preferences; the draft is dropped as by back.
+        std::function<void()> onOpenPreferences;
+    };
+
+    SettingsScreen(Inputs inputs, Actions actions, QWidget *parent = nullptr);
+    void update(const Inputs &inputs);
+
+    const AppSettings &draft() const { return m_draft; }
+    SettingsTab tab() const { return m_tab; }
+    QList<SettingsTab> offeredTabs() const { return m_tabs; }
+
+    void showTab(SettingsTab tab);
+    void pickTheme(ThemeMode mode);
+    QCoro::Task<> pickSaveDirectory();
+    QCoro::Task<> recordCustomHotKey();
+    void save();
+
+private:
+    QWidget *generalTab();
+    QWidget *afterCaptureTab();
+    QWidget *saveFolderTab();
+    QWidget *recordingTab();
+    QWidget *pageFor(SettingsTab tab);
+    // Shows the draft in every control built so far.
+    void sync();
+    void setDraft(AppSettings draft);
+
+    Inputs m_inputs;
+    Actions m_actions;
+    AppSettings m_draft;
+    SettingsTab m_tab = SettingsTab::general;
+    QList<SettingsTab> m_tabs;
+    QList<QWidget *> m_pages;
+    TabBar *m_tabBar = nullptr;
+    ScrollList *m_list = nullptr;
+    QWidget *m_back = nullptr;
+    QWidget *m_save = nullptr;
+
+    ThemeSelector *m_themeSelector = nullptr;
+    QButtonGroup *m_hotKeys = nullptr;
+    OptionRadio *m_customRadio = nullptr;
+    QPushButton *m_recordButton = nullptr;
+    SwitchRow *m_autoCopy = nullptr;
+    SwitchRow *m_autoUpload = nullptr;
+    ChevronRow *m_folderRow = nullptr;
+};
+
+QString settingsTabLabel(SettingsTab tab);
+
+} // namespace pictarra::app

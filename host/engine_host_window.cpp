@@ -4,8 +4,7 @@
 #include "engine/engine.h"
 #include "engine/method_channel.h"
 #include "host/plugin_registrant.h"
-#include "host/recorder/qt_recorder_window.h"
-#include "host/recorder/recorder_handler.h"
+#include "host/recorder_loader.h"
 #include "plugins/appearance/appearance.h"
 #include "plugins/window_manager/window_manager.h"
 
@@ -48,15 +47,14 @@ bool EngineHostWindow::OnWindowCreated()
     AdoptContent(root.release());
     instanceChannel =
         std::make_unique<engine::MethodChannel>(engine->messenger(), "pictarra/instance");
-    recorderHandler = std::make_unique<recorder::RecorderHandler>(
-        engine->messenger(), std::make_unique<recorder::QtRecorderWindow>(this));
+    recorderLoader = std::make_unique<RecorderLoader>(engine->messenger(), this);
     return true;
 }
 
 void EngineHostWindow::OnWindowDestroying()
 {
     // Finishes a running recording while the messenger its channel lives on still exists.
-    recorderHandler.reset();
+    recorderLoader.reset();
     if (auto *appearance =
             engine ? engine->find<plugins::Appearance>("screen_retriever") : nullptr) {
         appearance->removeChangeHandler(appearanceHandler);

@@ -12,11 +12,9 @@ class Engine;
 class MethodChannel;
 } // namespace pictarra::engine
 
-namespace pictarra::recorder {
-class RecorderHandler;
-} // namespace pictarra::recorder
-
 namespace pictarra::host {
+
+class RecorderLoader;
 
 // The host window as the engine's home: creates the engine, registers the plugins, runs the
 // application's entry point, adopts the root widget it returns, and forwards every activation of a
@@ -34,7 +32,6 @@ public:
 
     // Null before Launch and after the window is torn down.
     engine::Engine *GetEngine() const { return engine.get(); }
-    recorder::RecorderHandler *GetRecorderHandler() const { return recorderHandler.get(); }
 
     // Sends "activate" to the application without waiting for an answer; ignored while there is
     // no instance channel yet.
@@ -55,7 +52,7 @@ private:
     int appearanceHandler = 0;
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<engine::MethodChannel> instanceChannel;
-    std::unique_ptr<recorder::RecorderHandler> recorderHandler;
+    std::unique_ptr<RecorderLoader> recorderLoader;
 };
 
 } // namespace pictarra::host

@@ -22,9 +22,10 @@ MethodResult ExpectedAMap()
 } // namespace
 
 RecorderHandler::RecorderHandler(engine::BinaryMessenger &messenger,
-                                 std::unique_ptr<RecorderWindow> hostWindow)
+                                 std::unique_ptr<RecorderWindow> hostWindow,
+                                 const std::string &channelName)
     : window(std::move(hostWindow))
-    , channel(std::make_unique<engine::MethodChannel>(messenger, "pictarra/recorder"))
+    , channel(std::make_unique<engine::MethodChannel>(messenger, channelName))
     , recorder(std::make_unique<ScreenRecorder>())
 {
     pollTimer.setInterval(kPollMilliseconds);

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace pictarra::recorder {
@@ -21,8 +22,10 @@ class RecorderHandler : public QObject
     Q_OBJECT
 public:
     // Without a window (the command-line recorder), logical coordinates are screen pixels and
-    // click-through has nothing to act on.
-    RecorderHandler(engine::BinaryMessenger &messenger, std::unique_ptr<RecorderWindow> window);
+    // click-through has nothing to act on. The program's loader forwards to it on a channel of
+    // its own.
+    RecorderHandler(engine::BinaryMessenger &messenger, std::unique_ptr<RecorderWindow> window,
+                    const std::string &channelName = "pictarra/recorder");
     ~RecorderHandler() override;
 
     void HandleMethodCall(const engine::MethodCall &call, engine::MethodChannel::Reply reply);

@@ -164,6 +164,22 @@ TEST_F(PictarraTest, StartsIntoTheTrayWithoutAWindow)
     EXPECT_TRUE(app.process().isRunning());
 }
 
+// The recorder and its libraries (FFmpeg, the encoders, PulseAudio) are loaded on the first
+// recording call only: a program that never records does not carry them.
+TEST_F(PictarraTest, NeitherTheTrayNorTheHomeWindowLoadsTheRecorder)
+{
+    startPictarra();
+    ASSERT_EQ(app.startAgain(), 0);
+    ASSERT_TRUE(app.waitForShownWindow());
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(app.process().pid()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_FALSE(mapped.contains("libavcodec"));
+    EXPECT_FALSE(mapped.contains("libpulse"));
+    EXPECT_FALSE(mapped.contains("pictarra-recorder.so"));
+    EXPECT_TRUE(mapped.contains("libQt6Core")) << "the map was not read";
+}
+
 TEST_F(PictarraTest, SecondStartExitsAndOpensTheHomeWindowCentredInTheWorkArea)
 {
     startPictarra();

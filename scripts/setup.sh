@@ -33,7 +33,7 @@ packages=(
     # a compositing manager, for see-through window corners on the test desktop
     xcompmgr
     # the Debian package: its dependencies, checks of its desktop entry and metainfo, manual pages
-    dpkg-dev fakeroot desktop-file-utils appstream man-db bsdextrautils
+    dpkg-dev fakeroot desktop-file-utils appstream man-db bsdextrautils inotify-tools
 )
 # fonts come from npm; use the machine's Node.js when it has one
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -45,4 +45,12 @@ compare pictarra "$help" "$man_dir/pictarra.1" '(^|[ ,[])--?[a-z][a-z-]*'
 compare pictarra "$help" "$man_dir/pictarra.1" 'PICTARRA_[A-Z_]+'
 compare pictarra-record "$record_help" "$man_dir/pictarra-record.1" '(^|[ ,[])--?[a-z][a-z-]*'
 
+# The shell completion offers every option of pictarra-record, and only those.
+completion=$man_dir/../completion/pictarra-record
+offered=$(bash -c 'source "$1"; COMP_WORDS=(pictarra-record --); COMP_CWORD=1
+    _pictarra_record; printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" | sort -u)
+documented=$(words '(^|[ ,[])--[a-z][a-z-]*' <<<"$record_help")
+[[ $offered == "$documented" ]] ||
+    fail "completion offers: $(comm -3 <(echo "$offered") <(echo "$documented") | tr '\n' ' ')"
+
 exit $((failures > 0))

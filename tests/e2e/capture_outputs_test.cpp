@@ -2,8 +2,9 @@
 // dragged out, annotations drawn through the toolbar, the output's button clicked with XTest.
 // What was delivered is read back from outside: the clipboard through xclip, the file from disk,
 // the upload from a server on 127.0.0.1, what the user is told afterwards from a notification
-// server on the desktop's session bus, what outlives the program from a clipboard manager. The snack bar of a failed save is photographed in the
-// light and the dark theme (into the folder in PICTARRA_E2E_SHOTS when it is set).
+// server on the desktop's session bus, and what outlives the program from a clipboard manager.
+// The snack bar of a failed save is photographed in the light and the dark theme (into the folder
+// in PICTARRA_E2E_SHOTS when it is set).
 #include "app/controls/toolbar/draw_panel.h"
 #include "app/controls/toolbar/panel_button.h"
 #include "app/controls/toolbar/toolbar_placement.h"

@@ -48,8 +48,9 @@ done
 for file in "${required[@]}"; do
     grep -qxF "$file" <<<"$list" || fail "the package lacks $file"
 done
-stray=$(grep -vE '^/$|^/usr/$|^/usr/(bin|share)/' <<<"$list")
-[[ -z $stray ]] || fail "files outside /usr/bin and /usr/share: $stray"
+# /usr/lib/pictarra is the program's private folder for modules it loads itself.
+stray=$(grep -vE '^/$|^/usr/$|^/usr/(bin|share)/|^/usr/lib/$|^/usr/lib/pictarra/' <<<"$list")
+[[ -z $stray ]] || fail "files outside /usr/bin, /usr/share and /usr/lib/pictarra: $stray"
 programs=$(grep -E '^/usr/bin/.' <<<"$list" | tr '\n' ' ')
 [[ $programs == "/usr/bin/pictarra /usr/bin/pictarra-record " ]] || fail "programs: $programs"
 
@@ -72,6 +73,11 @@ for page in pictarra pictarra-record; do
     [[ -z $warnings ]] || fail "$page.1: $warnings"
 done
 bash -n "$root/usr/share/bash-completion/completions/pictarra-record" || fail "completion script"
+# Every program and module finds the libraries it links (those Depends brings).
+while read -r elf; do
+    missing=$(ldd "$elf" 2>&1 | grep 'not found')
+    [[ -z $missing ]] || fail "$elf: $missing"
+done < <(find "$root/usr" -type f \( -path '*/bin/*' -o -name '*.so*' \))
 for path in "$build" "$src"; do
     hits=$(grep -rlF "$path" "$root" 2>/dev/null)
     [[ -z $hits ]] || fail "$path is written into $hits"

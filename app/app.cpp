@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include "app/home_state.h"
+#include "app/services/autostart_entry.h"
 #include "app/services/capture_service.h"
 #include "app/services/clipboard_service.h"
 #include "app/services/desktop_notifier.h"
@@ -40,6 +41,8 @@ FramewellApp::FramewellApp(plugins::Platform platform, engine::BinaryMessenger *
     , m_uploadService(std::make_unique<UploadService>())
     , m_notifier(std::make_unique<DesktopNotifier>())
     , m_notices(std::make_unique<NoticeMemory>())
+    , m_autostart(std::make_unique<AutostartEntry>(AutostartEntry::defaultPath(),
+                                                   AutostartEntry::defaultCommand()))
 {
     setWindowTitle(QStringLiteral("Pictarra"));
     setAutoFillBackground(true);
@@ -63,6 +66,7 @@ FramewellApp::FramewellApp(plugins::Platform platform, engine::BinaryMessenger *
             .trimWorkingSet = {},
             .trimTimer = {},
             .notices = m_notices.get(),
+            .autostart = m_autostart.get(),
         },
         this);
     layout->addWidget(m_home);

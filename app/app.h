@@ -11,6 +11,7 @@ class BinaryMessenger;
 
 namespace pictarra::app {
 
+class AutostartEntry;
 class CaptureService;
 class ClipboardService;
 class DesktopNotifier;
@@ -42,6 +43,7 @@ private:
     std::unique_ptr<UploadService> m_uploadService;
     std::unique_ptr<DesktopNotifier> m_notifier;
     std::unique_ptr<NoticeMemory> m_notices;
+    std::unique_ptr<AutostartEntry> m_autostart;
     FramewellHomeState *m_home = nullptr;
 };
 

@@ -110,7 +110,8 @@ Screen *FramewellHomeState::buildScreen()
     }
     case View::settings: {
         auto inputs = [self] {
-            return SettingsScreen::Inputs { self->m_fields.settings, recordingAvailable };
+            return SettingsScreen::Inputs { self->m_fields.settings, recordingAvailable,
+                                            self->startAtLogin() };
         };
         SettingsScreen::Actions actions {
             .onSave = call([](FramewellHomeState &s, const AppSettings &settings) {
@@ -130,16 +131,20 @@ Screen *FramewellHomeState::buildScreen()
                 s.applyTheme(s.m_fields.settings.themeMode());
                 s.openWindow(View::preferences);
             }),
+            .onStartAtLogin = call([](FramewellHomeState &s, bool on) { s.setStartAtLogin(on); }),
         };
         return makeScreen<SettingsScreen>(inputs(), std::move(actions), inputs, m_updateScreen);
     }
     case View::preferences: {
-        auto inputs = [self] { return MacPreferencesScreen::Inputs { self->m_fields.settings }; };
+        auto inputs = [self] {
+            return MacPreferencesScreen::Inputs { self->m_fields.settings, self->startAtLogin() };
+        };
         MacPreferencesScreen::Actions actions {
             .onSave = call([](FramewellHomeState &s, const AppSettings &settings) {
                 runDetached(s.saveSettings(settings), stepFailed("saving the settings"));
             }),
             .onBack = call([](FramewellHomeState &s) { s.openWindow(View::home); }),
+            .onStartAtLogin = call([](FramewellHomeState &s, bool on) { s.setStartAtLogin(on); }),
         };
         return makeScreen<MacPreferencesScreen>(inputs(), std::move(actions), inputs,
                                                 m_updateScreen);

@@ -3,6 +3,7 @@
 #include "app/controls/chrome/modal_dialog.h"
 #include "app/controls/chrome/sign_in_dialog.h"
 #include "app/screens/screen.h"
+#include "app/services/autostart_entry.h"
 #include "app/services/memory_trim.h"
 #include "app/services/one_shot_timer.h"
 #include "app/services/settings_service.h"
@@ -324,13 +325,39 @@ bool FramewellHomeState::saveOrRestore(const AppSettings &previous)
 
 QCoro::Task<> FramewellHomeState::showSaveFailure(QString reason)
 {
+    auto failure = showFailure(QStringLiteral("Settings not saved"),
+                               QStringLiteral("Couldn't save settings: ") + reason);
+    co_await failure;
+}
+
+QCoro::Task<> FramewellHomeState::showFailure(QString title, QString text)
+{
     if (!m_fields.windowShown)
         openWindow(View::home);
-    const ModalDialog::Content content { QStringLiteral("Settings not saved"),
-                                         QStringLiteral("Couldn't save settings: ") + reason,
-                                         QString(), QStringLiteral("OK") };
+    const ModalDialog::Content content { title, text, QString(), QStringLiteral("OK") };
     auto dialog = showModalDialog(this, content);
     co_await dialog;
+}
+
+void FramewellHomeState::setStartAtLogin(bool on)
+{
+    if (!m_deps.autostart)
+        return;
+    const std::optional<QString> error = m_deps.autostart->setEnabled(on);
+    rebuild();
+    if (error) {
+        runDetached(showFailure(QStringLiteral("Start at login not changed"),
+                                QStringLiteral("Couldn't change ") + m_deps.autostart->path() +
+                                    QStringLiteral(": ") + *error),
+                    stepFailed("the start-at-login message"));
+    }
+}
+
+std::optional<bool> FramewellHomeState::startAtLogin() const
+{
+    if (!m_deps.autostart)
+        return std::nullopt;
+    return m_deps.autostart->isEnabled();
 }
 
 void FramewellHomeState::dispose()

@@ -27,6 +27,7 @@ struct MethodResult;
 
 namespace pictarra::app {
 
+class AutostartEntry;
 class CaptureService;
 class ClipboardService;
 class DesktopNotifier;
@@ -86,6 +87,9 @@ public:
         std::unique_ptr<OneShotTimer> trimTimer;
         // Which one-time notices the user has seen; without it they are shown every time.
         NoticeMemory *notices = nullptr;
+        // The desktop's autostart entry; without it "Start Pictarra when you log in" is not
+        // offered.
+        AutostartEntry *autostart = nullptr;
     };
 
     explicit FramewellHomeState(Dependencies deps, QWidget *parent = nullptr);
@@ -115,6 +119,10 @@ public:
     void renameProfile(const QString &displayName);
     QCoro::Task<> saveSettings(AppSettings settings);
     void saveRecordingSettings(RecordingSettings recording);
+    // Writes or removes the autostart entry; the switches then show what the file says.
+    void setStartAtLogin(bool on);
+    // What the autostart entry says now; none without one.
+    std::optional<bool> startAtLogin() const;
     void dispose();
 
     // Capture flow.
@@ -149,6 +157,7 @@ private:
     // Saves the settings in force; when that fails, puts `previous` back and tells the user.
     bool saveOrRestore(const AppSettings &previous);
     QCoro::Task<> showSaveFailure(QString reason);
+    QCoro::Task<> showFailure(QString title, QString text);
     // The handler for steps that callbacks start and nobody awaits: such an error has no one to
     // go back to, so it is reported on stderr.
     static DetachedErrorHandler stepFailed(const char *step);

@@ -1,3 +1,4 @@
+#include "host/command_line.h"
 #include "host/display_platform.h"
 #include "host/engine_host_window.h"
 #include "host/single_instance.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -46,6 +48,17 @@ void exitOnLostDisplay(QtMsgType type, const QMessageLogContext &context, const 
 int main(int argc, char **argv)
 {
     using namespace pictarra::host;
+
+    switch (ParseCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc))) {
+    case CommandLineAction::PrintVersion:
+        std::fputs(VersionText().c_str(), stdout);
+        return 0;
+    case CommandLineAction::PrintHelp:
+        std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    case CommandLineAction::Run:
+        break;
+    }
 
     const DisplayChoice display = chooseDisplayPlatform();
 

@@ -32,6 +32,10 @@ packages=(
     dbus dbus-bin dbus-x11 xterm procps fonts-dejavu-core pulseaudio pulseaudio-utils
     # a compositing manager, for see-through window corners on the test desktop
     xcompmgr
+    # a clipboard manager that keeps what a program leaves on the clipboard (Xfce's settings daemon)
+    xfce4-settings
+    # the Debian package: its dependencies, checks of its desktop entry and metainfo, manual pages
+    dpkg-dev fakeroot desktop-file-utils appstream man-db bsdextrautils inotify-tools
 )
 # fonts come from npm; use the machine's Node.js when it has one
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

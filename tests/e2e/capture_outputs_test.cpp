@@ -2,8 +2,9 @@
 // dragged out, annotations drawn through the toolbar, the output's button clicked with XTest.
 // What was delivered is read back from outside: the clipboard through xclip, the file from disk,
 // the upload from a server on 127.0.0.1, what the user is told afterwards from a notification
-// server on the desktop's session bus. The snack bar of a failed save is photographed in the
-// light and the dark theme (into the folder in PICTARRA_E2E_SHOTS when it is set).
+// server on the desktop's session bus, and what outlives the program from a clipboard manager.
+// The snack bar of a failed save is photographed in the light and the dark theme (into the folder
+// in PICTARRA_E2E_SHOTS when it is set).
 #include "app/controls/toolbar/draw_panel.h"
 #include "app/controls/toolbar/panel_button.h"
 #include "app/controls/toolbar/toolbar_placement.h"
@@ -484,3 +485,57 @@ TEST_F(CaptureOutputsTest, EscDuringAnUploadCancelsItAndLeavesTheClipboardAlone)
 }
 
 } // namespace
+
+// Quitting while the clipboard holds the copied picture hands it to the desktop's clipboard
+// manager, so that it can still be pasted once Pictarra is gone.
+TEST_F(CaptureOutputsTest, TheCopiedPictureOutlivesTheProgramWithAClipboardManager)
+{
+    // Xfce's settings daemon holds the desktop's clipboard manager.
+    const QString manager = QStandardPaths::findExecutable(QStringLiteral("xfsettingsd"));
+    ASSERT_FALSE(manager.isEmpty()) << "xfsettingsd (xfce4-settings) is part of the test desktop";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    ChildProcess clipman(manager, { QStringLiteral("--disable-wm-check") }, environment);
+    clipman.captureErrors();
+    ASSERT_TRUE(clipman.start()) << clipman.errorString().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return display.selectionOwner("CLIPBOARD_MANAGER") != XCB_NONE; },
+                          10s))
+        << "the clipboard manager did not take CLIPBOARD_MANAGER";
+
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(captureRegion(QRect(300, 200, 640, 480)));
+    clickAt(barButton(ToolbarEntry::copy));
+    ASSERT_TRUE(app->waitUntilHidden()) << "the capture did not close";
+    const QByteArray copied = readClipboard(QStringLiteral("image/png"));
+    ASSERT_FALSE(QImage::fromData(copied, "PNG").isNull());
+
+    ASSERT_TRUE(app->chooseLastTrayMenuItem());
+    EXPECT_EQ(app->process().waitForExit(15s), std::optional<int>(0));
+    EXPECT_EQ(readClipboard(QStringLiteral("image/png")), copied)
+        << "the picture (" << copied.size() << " bytes) went with the program; the clipboard offers "
+        << readClipboard(QStringLiteral("TARGETS")).toStdString() << "; the manager said "
+        << clipman.errorOutput().toStdString();
+}
+
+// A clipboard manager that takes the hand-over and never answers does not keep Pictarra from
+// ending.
+TEST_F(CaptureOutputsTest, AClipboardManagerThatNeverAnswersDoesNotHoldUpQuitting)
+{
+    // This connection owns CLIPBOARD_MANAGER and never reads what arrives for it.
+    xcb_connection_t *c = display.connection();
+    const xcb_window_t silent = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, silent, display.root(), 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(c, silent, display.atom("CLIPBOARD_MANAGER"), XCB_CURRENT_TIME);
+    display.sync();
+    ASSERT_EQ(display.selectionOwner("CLIPBOARD_MANAGER"), silent);
+
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_NO_FATAL_FAILURE(captureRegion(QRect(300, 200, 640, 480)));
+    clickAt(barButton(ToolbarEntry::copy));
+    ASSERT_TRUE(app->waitUntilHidden()) << "the capture did not close";
+    ASSERT_TRUE(app->chooseLastTrayMenuItem());
+    EXPECT_EQ(app->process().waitForExit(15s), std::optional<int>(0));
+    xcb_destroy_window(c, silent);
+    display.sync();
+}

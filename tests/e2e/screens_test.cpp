@@ -142,8 +142,9 @@ TEST_P(ScreensOnTheDesktop, EachWindowOpensFromHomeByKeyboard)
         ASSERT_TRUE(window);
         look(*window, c.name);
         if (std::string(c.name) == "home-settings") {
-            // The compact preferences are reached from the settings' last control.
-            press("Tab", 11);
+            // The compact preferences are reached from the settings' last control, past the
+            // start-at-login switch.
+            press("Tab", 12);
             press("Return");
             const auto preferences = waitForWindow(kPreferences);
             ASSERT_TRUE(preferences);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/home_state.h"
+#include "app/services/autostart_entry.h"
 #include "app/services/capture_service.h"
 #include "app/services/clipboard_service.h"
 #include "app/services/notice_memory.h"
@@ -97,6 +98,7 @@ protected:
             .trimWorkingSet = [this] { ++trims; },
             .trimTimer = std::move(timer),
             .notices = &notices,
+            .autostart = autostart,
         });
         settle();
     }
@@ -140,6 +142,8 @@ protected:
                                          std::chrono::seconds(5) } };
     app::FramewellHomeState *home = nullptr;
     app::NoticeMemory notices { configDir.filePath(QStringLiteral("data")) };
+    // Offers "Start Pictarra when you log in" when a test sets it.
+    app::AutostartEntry *autostart = nullptr;
     // Owned by the controller.
     ManualTimer *trimTimer = nullptr;
     std::vector<int> exitCodes;

@@ -289,3 +289,100 @@ TEST_F(SettingsWindow, PreferencesSaveEveryChangeAtOnce)
     settle();
     EXPECT_EQ(f().view, View::home);
 }
+
+namespace {
+
+// The start-at-login switch of both screens against the real autostart entry.
+class StartAtLogin : public SettingsWindow
+{
+protected:
+    void SetUp() override
+    {
+        SettingsWindow::SetUp();
+        autostart = &entry;
+    }
+    bool switchShowsOn() const
+    {
+        auto *row = control<app::SwitchRow>("startAtLogin");
+        return row && row->toggle()->isChecked();
+    }
+    app::AutostartEntry entry { configDir.filePath(QStringLiteral("autostart/pictarra.desktop")),
+                                QStringLiteral("pictarra") };
+};
+
+} // namespace
+
+TEST_F(StartAtLogin, ThePreferencesSwitchWritesAndRemovesTheEntryAndShowsTheFile)
+{
+    start();
+    home->openWindow(View::preferences);
+    settle();
+    ASSERT_NE(control<app::SwitchRow>("startAtLogin"), nullptr);
+    EXPECT_FALSE(switchShowsOn()); // off by default: no entry
+    control<app::SwitchRow>("startAtLogin")->toggle()->click();
+    settle();
+    EXPECT_TRUE(QFile::exists(entry.path()));
+    EXPECT_TRUE(switchShowsOn());
+
+    // Removed by hand while Pictarra runs: the next time the screen is shown it says off.
+    ASSERT_TRUE(QFile::remove(entry.path()));
+    home->openWindow(View::home);
+    home->openWindow(View::preferences);
+    settle();
+    EXPECT_FALSE(switchShowsOn());
+
+    control<app::SwitchRow>("startAtLogin")->toggle()->click();
+    control<app::SwitchRow>("startAtLogin")->toggle()->click();
+    settle();
+    EXPECT_FALSE(QFile::exists(entry.path()));
+    EXPECT_FALSE(switchShowsOn());
+    // Not a setting: the settings file knows nothing of it.
+    EXPECT_FALSE(settingsOnDisk().contains("ogin"));
+}
+
+TEST_F(StartAtLogin, TheSettingsWindowChangesTheEntryOnlyOnSave)
+{
+    start();
+    app::SettingsScreen *screen = open();
+    ASSERT_NE(control<app::SwitchRow>("startAtLogin"), nullptr);
+    EXPECT_FALSE(switchShowsOn());
+    control<app::SwitchRow>("startAtLogin")->toggle()->click();
+    settle();
+    EXPECT_EQ(screen->startAtLoginDraft(), true);
+    EXPECT_FALSE(QFile::exists(entry.path()));
+    click("save");
+    EXPECT_EQ(f().view, View::home);
+    EXPECT_TRUE(entry.isEnabled());
+
+    // Switched off and left with back: the entry stays.
+    screen = open();
+    EXPECT_TRUE(switchShowsOn());
+    control<app::SwitchRow>("startAtLogin")->toggle()->click();
+    QTest::keyClick(screen, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(f().view, View::home);
+    EXPECT_TRUE(entry.isEnabled());
+
+    // Saving other changes leaves the entry alone too.
+    open();
+    click("tab:After capture");
+    control<app::SwitchRow>("autoCopy")->toggle()->click();
+    click("save");
+    EXPECT_TRUE(entry.isEnabled());
+}
+
+TEST_F(StartAtLogin, AnEntryThatCannotBeWrittenIsReportedAndTheSwitchStaysOff)
+{
+    {
+        QFile blocker(configDir.filePath(QStringLiteral("autostart")));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    start();
+    home->openWindow(View::preferences);
+    settle();
+    control<app::SwitchRow>("startAtLogin")->toggle()->click();
+    settle();
+    ASSERT_TRUE(waitFor([&] { return dialog() != nullptr; }));
+    EXPECT_FALSE(switchShowsOn());
+    EXPECT_FALSE(entry.isEnabled());
+}

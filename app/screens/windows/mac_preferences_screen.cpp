@@ -89,6 +89,17 @@ MacPreferencesScreen::MacPreferencesScreen(Inputs inputs, Actions actions, QWidg
     column->addWidget(captureRow);
     column->addWidget(makeDivider());
     column->addWidget(m_downscale);
+    if (m_inputs.startAtLogin) {
+        m_startAtLogin = new SwitchRow(QStringLiteral("Start Pictarra when you log in"),
+                                       *m_inputs.startAtLogin, [this](bool on) {
+                                           if (m_actions.onStartAtLogin)
+                                               m_actions.onStartAtLogin(on);
+                                       });
+        m_startAtLogin->setObjectName(QStringLiteral("startAtLogin"));
+        m_startAtLogin->setFixedHeight(kRowHeight);
+        column->addWidget(makeDivider());
+        column->addWidget(m_startAtLogin);
+    }
 
     auto *body = new QWidget;
     auto *top = new QVBoxLayout(body);
@@ -102,7 +113,10 @@ MacPreferencesScreen::MacPreferencesScreen(Inputs inputs, Actions actions, QWidg
                .actions = {},
                .showBrand = false },
              body, QMargins(16, 60, 16, 12));
-    chainTabOrder({ backButton, m_field, m_clear, m_downscale->toggle() });
+    QList<QWidget *> order { backButton, m_field, m_clear, m_downscale->toggle() };
+    if (m_startAtLogin)
+        order << m_startAtLogin->toggle();
+    chainTabOrder(order);
     update(m_inputs);
 }
 
@@ -113,6 +127,8 @@ void MacPreferencesScreen::update(const Inputs &inputs)
     m_field->setShortcut(set ? std::optional(resolveHotKeyLabel(m_inputs.settings)) : std::nullopt);
     m_clear->setEnabled(set);
     m_downscale->setOn(m_inputs.settings.downscaleRetina());
+    if (m_startAtLogin && m_inputs.startAtLogin)
+        m_startAtLogin->setOn(*m_inputs.startAtLogin);
 }
 
 void MacPreferencesScreen::save(const AppSettings &settings)

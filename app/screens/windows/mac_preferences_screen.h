@@ -25,11 +25,16 @@ public:
     struct Inputs
     {
         AppSettings settings;
+        // Whether the session starts Pictarra, as the desktop's autostart entry says; none where
+        // there is no such entry to offer.
+        std::optional<bool> startAtLogin;
     };
     struct Actions
     {
         std::function<void(const AppSettings &)> onSave;
         std::function<void()> onBack;
+        // Writes or removes the autostart entry at once.
+        std::function<void(bool)> onStartAtLogin;
     };
 
     MacPreferencesScreen(Inputs inputs, Actions actions, QWidget *parent = nullptr);
@@ -46,6 +51,7 @@ private:
     ShortcutField *m_field;
     IconButton *m_clear;
     SwitchRow *m_downscale;
+    SwitchRow *m_startAtLogin = nullptr;
 };
 
 // The shortcut as a box to click: at least 132 wide, corners of 10, the faint fill and an

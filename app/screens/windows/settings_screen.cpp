@@ -28,7 +28,7 @@ const QString kCustom = QStringLiteral("custom");
 constexpr int kSectionGap = 22; // between one section's card and the next heading
 constexpr int kLabelGap = 10; // between a heading and its card
 
-QWidget *column(std::initializer_list<QWidget *> widgets, int spacing = 0)
+QWidget *column(const QList<QWidget *> &widgets, int spacing = 0)
 {
     auto *holder = new QWidget;
     auto *layout = new QVBoxLayout(holder);
@@ -129,6 +129,15 @@ void SettingsScreen::update(const Inputs &inputs)
 {
     // The draft started from the settings the screen was opened with and lives on.
     m_inputs = inputs;
+    if (m_startAtLoginRow && !m_startAtLogin && m_inputs.startAtLogin)
+        m_startAtLoginRow->setOn(*m_inputs.startAtLogin);
+}
+
+std::optional<bool> SettingsScreen::startAtLoginDraft() const
+{
+    if (!m_inputs.startAtLogin)
+        return std::nullopt;
+    return m_startAtLogin ? m_startAtLogin : m_inputs.startAtLogin;
 }
 
 QWidget *SettingsScreen::pageFor(SettingsTab tab)
@@ -203,12 +212,22 @@ QWidget *SettingsScreen::generalTab()
     preferencesLayout->addStretch(1);
     preferencesLayout->addWidget(preferences);
 
-    return column({
+    QList<QWidget *> parts {
         section(QStringLiteral("contrast"), QStringLiteral("APPEARANCE"), m_themeSelector),
         section(QStringLiteral("keyboard"), QStringLiteral("CAPTURE HOTKEY"),
                 glassCard(radios, QMargins(12, 8, 12, 8))),
-        preferencesRow,
-    });
+    };
+    if (m_inputs.startAtLogin) {
+        m_startAtLoginRow = new SwitchRow(QStringLiteral("Start Pictarra when you log in"),
+                                          *m_inputs.startAtLogin, [this](bool on) {
+                                              m_startAtLogin = on;
+                                          });
+        m_startAtLoginRow->setObjectName(QStringLiteral("startAtLogin"));
+        parts << section(QStringLiteral("login"), QStringLiteral("STARTUP"),
+                         glassCard(m_startAtLoginRow, QMargins(16, 8, 12, 8)));
+    }
+    parts << preferencesRow;
+    return column(parts);
 }
 
 QWidget *SettingsScreen::afterCaptureTab()
@@ -330,6 +349,8 @@ void SettingsScreen::save()
     // Handed over without waiting: the controller stores it and registers the shortcut.
     if (m_actions.onSave)
         m_actions.onSave(m_draft);
+    if (m_startAtLogin && m_startAtLogin != m_inputs.startAtLogin && m_actions.onStartAtLogin)
+        m_actions.onStartAtLogin(*m_startAtLogin);
     if (m_actions.onClose)
         m_actions.onClose();
 }

@@ -36,6 +36,9 @@ public:
         AppSettings settings;
         // Whether the "Recording" tab is offered.
         bool recordingTab = false;
+        // Whether the session starts Pictarra, as the desktop's autostart entry says; none where
+        // there is no such entry to offer.
+        std::optional<bool> startAtLogin;
     };
     struct Actions
     {
@@ -47,12 +50,16 @@ public:
         std::function<QCoro::Task<std::optional<QString>>()> onPickFolder;
         // Leaves for the compact preferences; the draft is dropped as by back.
         std::function<void()> onOpenPreferences;
+        // Writes or removes the autostart entry; called on "Save" when the switch changed.
+        std::function<void(bool)> onStartAtLogin;
     };
 
     SettingsScreen(Inputs inputs, Actions actions, QWidget *parent = nullptr);
     void update(const Inputs &inputs);
 
     const AppSettings &draft() const { return m_draft; }
+    // The start-at-login switch as the user left it; none where it is not offered.
+    std::optional<bool> startAtLoginDraft() const;
     SettingsTab tab() const { return m_tab; }
     QList<SettingsTab> offeredTabs() const { return m_tabs; }
 
@@ -75,6 +82,8 @@ private:
     Inputs m_inputs;
     Actions m_actions;
     AppSettings m_draft;
+    // Set once the user flips the switch; until then it shows the entry's state.
+    std::optional<bool> m_startAtLogin;
     SettingsTab m_tab = SettingsTab::general;
     QList<SettingsTab> m_tabs;
     QList<QWidget *> m_pages;
@@ -87,6 +96,7 @@ private:
     QButtonGroup *m_hotKeys = nullptr;
     OptionRadio *m_customRadio = nullptr;
     QPushButton *m_recordButton = nullptr;
+    SwitchRow *m_startAtLoginRow = nullptr;
     SwitchRow *m_autoCopy = nullptr;
     SwitchRow *m_autoUpload = nullptr;
     ChevronRow *m_folderRow = nullptr;

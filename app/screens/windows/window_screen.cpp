@@ -68,7 +68,7 @@ DetachedErrorHandler screenStepFailed(const char *step)
     };
 }
 
-void chainTabOrder(std::initializer_list<QWidget *> widgets)
+void chainTabOrder(const QList<QWidget *> &widgets)
 {
     QWidget *previous = nullptr;
     for (QWidget *widget : widgets) {

@@ -5,6 +5,7 @@
 #include "app/screens/screen.h"
 
 #include <QMargins>
+#include <QList>
 
 #include <functional>
 
@@ -46,6 +47,6 @@ QWidget *makeBackButton(std::function<void()> onBack);
 DetachedErrorHandler screenStepFailed(const char *step);
 
 // Sets the Tab order to the given widgets, in this order.
-void chainTabOrder(std::initializer_list<QWidget *> widgets);
+void chainTabOrder(const QList<QWidget *> &widgets);
 
 } // namespace pictarra::app

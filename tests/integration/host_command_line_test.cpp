@@ -1,0 +1,38 @@
+#include "host/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using pictarra::host::CommandLineAction;
+using pictarra::host::ParseCommandLine;
+
+TEST(HostCommandLine, PicksTheActionAndLeavesEverythingElseToTheProgram)
+{
+    const struct
+    {
+        std::vector<std::string> arguments;
+        CommandLineAction action;
+    } cases[] = {
+        { {}, CommandLineAction::Run },
+        { { "--version" }, CommandLineAction::PrintVersion },
+        { { "--help" }, CommandLineAction::PrintHelp },
+        { { "-h" }, CommandLineAction::PrintHelp },
+        // Qt's own options and whatever else reach the program untouched.
+        { { "-platform", "offscreen" }, CommandLineAction::Run },
+        { { "--platform", "xcb", "--version" }, CommandLineAction::PrintVersion },
+        { { "--versions" }, CommandLineAction::Run },
+        { { "-help" }, CommandLineAction::Run },
+        // The first of the two wins, as it does for most programs.
+        { { "--help", "--version" }, CommandLineAction::PrintHelp },
+        { { "--", "--help" }, CommandLineAction::Run },
+    };
+    for (const auto &c : cases) {
+        std::string shown;
+        for (const std::string &argument : c.arguments)
+            shown += argument + ' ';
+        EXPECT_EQ(ParseCommandLine(c.arguments), c.action) << shown;
+    }
+}
+
+} // namespace

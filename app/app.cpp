@@ -4,7 +4,9 @@
 #include "app/services/capture_service.h"
 #include "app/services/clipboard_service.h"
 #include "app/services/desktop_notifier.h"
+#include "app/services/folder_opener.h"
 #include "app/services/notice_memory.h"
+#include "app/services/recorder_service.h"
 #include "app/services/save_service.h"
 #include "app/services/settings_service.h"
 #include "app/services/tray_service.h"
@@ -40,6 +42,7 @@ FramewellApp::FramewellApp(plugins::Platform platform, engine::BinaryMessenger *
     , m_uploadService(std::make_unique<UploadService>())
     , m_notifier(std::make_unique<DesktopNotifier>())
     , m_notices(std::make_unique<NoticeMemory>())
+    , m_recorderService(messenger ? std::make_unique<RecorderService>(*messenger) : nullptr)
 {
     setWindowTitle(QStringLiteral("Pictarra"));
     setAutoFillBackground(true);
@@ -63,6 +66,8 @@ FramewellApp::FramewellApp(plugins::Platform platform, engine::BinaryMessenger *
             .trimWorkingSet = {},
             .trimTimer = {},
             .notices = m_notices.get(),
+            .recorderService = m_recorderService.get(),
+            .showFolder = [](QString folder) { return showFolderInFileManager(std::move(folder)); },
         },
         this);
     layout->addWidget(m_home);

@@ -97,6 +97,8 @@ protected:
             .trimWorkingSet = [this] { ++trims; },
             .trimTimer = std::move(timer),
             .notices = &notices,
+            .recorderService = recorderService,
+            .showFolder = showFolder,
         });
         settle();
     }
@@ -140,6 +142,9 @@ protected:
                                          std::chrono::seconds(5) } };
     app::FramewellHomeState *home = nullptr;
     app::NoticeMemory notices { configDir.filePath(QStringLiteral("data")) };
+    // The recorder's channel and the file manager, for tests of recording.
+    app::RecorderService *recorderService = nullptr;
+    std::function<QCoro::Task<>(QString)> showFolder;
     // Owned by the controller.
     ManualTimer *trimTimer = nullptr;
     std::vector<int> exitCodes;

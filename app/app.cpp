@@ -5,7 +5,9 @@
 #include "app/services/capture_service.h"
 #include "app/services/clipboard_service.h"
 #include "app/services/desktop_notifier.h"
+#include "app/services/folder_opener.h"
 #include "app/services/notice_memory.h"
+#include "app/services/recorder_service.h"
 #include "app/services/save_service.h"
 #include "app/services/settings_service.h"
 #include "app/services/tray_service.h"
@@ -43,6 +45,7 @@ FramewellApp::FramewellApp(plugins::Platform platform, engine::BinaryMessenger *
     , m_notices(std::make_unique<NoticeMemory>())
     , m_autostart(std::make_unique<AutostartEntry>(AutostartEntry::defaultPath(),
                                                    AutostartEntry::defaultCommand()))
+    , m_recorderService(messenger ? std::make_unique<RecorderService>(*messenger) : nullptr)
 {
     setWindowTitle(QStringLiteral("Pictarra"));
     setAutoFillBackground(true);
@@ -67,6 +70,8 @@ FramewellApp::FramewellApp(plugins::Platform platform, engine::BinaryMessenger *
             .trimTimer = {},
             .notices = m_notices.get(),
             .autostart = m_autostart.get(),
+            .recorderService = m_recorderService.get(),
+            .showFolder = [](QString folder) { return showFolderInFileManager(std::move(folder)); },
         },
         this);
     layout->addWidget(m_home);

@@ -17,6 +17,7 @@ class ClipboardService;
 class DesktopNotifier;
 class FramewellHomeState;
 class NoticeMemory;
+class RecorderService;
 class SaveService;
 class TrayService;
 class UploadService;
@@ -44,6 +45,7 @@ private:
     std::unique_ptr<DesktopNotifier> m_notifier;
     std::unique_ptr<NoticeMemory> m_notices;
     std::unique_ptr<AutostartEntry> m_autostart;
+    std::unique_ptr<RecorderService> m_recorderService;
     FramewellHomeState *m_home = nullptr;
 };
 

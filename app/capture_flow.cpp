@@ -71,32 +71,36 @@ QCoro::Task<> FramewellHomeState::captureRegion(bool overlay, bool record)
         m_fields.view = overlay ? View::overlay : View::capture;
         rebuild();
 
-        windowManager().setSkipTaskbar(false);
-        if (!m_fields.overlayPrewarmed || (rect && rect != m_fields.coverRect)) {
-            m_fields.overlayPrewarmed = false;
-            showWindow();
-            windowManager().focus();
-            windowManager().setTitleBarStyle(plugins::TitleBarStyle::hidden, false);
-            // The window manager is told the monitor itself: a physical origin divided by the
-            // scale can be another monitor's origin.
-            m_fields.coverMonitor.reset();
-            if (rect) {
-                m_fields.coverMonitor =
-                    windowManager().monitorGeometry(CaptureService::grabArea(*rect));
-                windowManager().setCoverMonitor(*m_fields.coverMonitor);
-            }
-            coverScreen();
-            m_fields.coverRect = rect;
-        } else {
-            m_fields.overlayPrewarmed = false;
-            showWindow();
-            windowManager().focus();
-        }
+        showCover(rect);
         m_fields.capturing = false;
     } catch (...) {
         if (self)
             m_fields.capturing = false;
         throw;
+    }
+}
+
+void FramewellHomeState::showCover(const std::optional<plugins::ScreenRect> &rect)
+{
+    windowManager().setSkipTaskbar(false);
+    if (!m_fields.overlayPrewarmed || (rect && rect != m_fields.coverRect)) {
+        m_fields.overlayPrewarmed = false;
+        showWindow();
+        windowManager().focus();
+        windowManager().setTitleBarStyle(plugins::TitleBarStyle::hidden, false);
+        // The window manager is told the monitor itself: a physical origin divided by the
+        // scale can be another monitor's origin.
+        m_fields.coverMonitor.reset();
+        if (rect) {
+            m_fields.coverMonitor = windowManager().monitorGeometry(CaptureService::grabArea(*rect));
+            windowManager().setCoverMonitor(*m_fields.coverMonitor);
+        }
+        coverScreen();
+        m_fields.coverRect = rect;
+    } else {
+        m_fields.overlayPrewarmed = false;
+        showWindow();
+        windowManager().focus();
     }
 }
 

@@ -104,7 +104,11 @@ Screen *FramewellHomeState::buildScreen()
             .onQuit =
                 call([](FramewellHomeState &s) { runDetached(s.quit(), stepFailed("quit")); }),
             .onMinimize = call([](FramewellHomeState &s) { s.minimizeToTray(); }),
-            .onRecord = {},
+            // The quick overlay, where the recording choices are.
+            .onRecord = recordingAvailable ? call([](FramewellHomeState &s) {
+                runDetached(s.captureRegion(true, false), stepFailed("opening the overlay"));
+            })
+                                           : std::function<void()>(),
         };
         return makeScreen<HomeScreen>(inputs(), std::move(actions), inputs, m_updateScreen);
     }
@@ -160,8 +164,10 @@ Screen *FramewellHomeState::buildScreen()
             call([](FramewellHomeState &s) { s.closeCapture(); }));
         QuickclipCaptureScreen::Actions actions {
             .close = call([](FramewellHomeState &s) { s.closeCapture(); }),
-            // Recording an area comes with the recording flow, offered only in record mode.
-            .recordArea = {},
+            .recordArea = f.recordMode ? call([](FramewellHomeState &s, const QRectF &rect) {
+                s.beginRecording(rect);
+            })
+                                       : std::function<void(const QRectF &)>(),
             .recordingSettingsChanged =
                 call([](FramewellHomeState &s, const RecordingSettings &recording) {
                     s.saveRecordingSettings(recording);
@@ -186,9 +192,18 @@ Screen *FramewellHomeState::buildScreen()
             .screenshot = call([](FramewellHomeState &s) {
                 runDetached(s.captureRegion(), stepFailed("capture"));
             }),
-            .recordFullScreen = call([](FramewellHomeState &s) { s.closeCapture(); }),
-            .recordArea = call([](FramewellHomeState &s) { s.closeCapture(); }),
-            .openRecordingsFolder = call([](FramewellHomeState &s) { s.closeCapture(); }),
+            // Chosen on screen: the recording shows its controls whatever the shortcut's
+            // choice is.
+            .recordFullScreen = call([](FramewellHomeState &s) {
+                runDetached(s.recordFullScreen(true), stepFailed("recording the screen"));
+            }),
+            .recordArea = call([](FramewellHomeState &s) {
+                runDetached(s.recordScreen(), stepFailed("recording an area"));
+            }),
+            .openRecordingsFolder = call([](FramewellHomeState &s) {
+                runDetached(s.openRecordingsFolder(), stepFailed("opening the recordings folder"));
+                s.closeCapture();
+            }),
             .recordingSettings =
                 call([](FramewellHomeState &s) { s.openSettings(QStringLiteral("recording")); }),
             .recordingSettingsChanged =
@@ -200,11 +215,25 @@ Screen *FramewellHomeState::buildScreen()
         return makeScreen<QuickOverlayScreen>(inputs(), std::move(actions), inputs, m_updateScreen);
     }
     case View::recording: {
+        // Nothing of the program is shown: the controller drives the recorder itself.
+        if (f.recordingHidden) {
+            m_updateScreen = {};
+            return new Screen;
+        }
         auto inputs = [self] {
             return RecordingScreen::Inputs { self->m_fields.recordRect,
-                                             self->m_fields.settings.recording() };
+                                             self->m_fields.settings.recording(),
+                                             self->m_deps.recorderService };
         };
-        return makeScreen<RecordingScreen>(inputs(), {}, inputs, m_updateScreen);
+        RecordingScreen::Actions actions {
+            .finished = call([](FramewellHomeState &s, const QString &path) {
+                runDetached(s.endRecording(QString(), path), stepFailed("ending the recording"));
+            }),
+            .failed = call([](FramewellHomeState &s, const QString &message) {
+                runDetached(s.endRecording(message), stepFailed("ending the recording"));
+            }),
+        };
+        return makeScreen<RecordingScreen>(inputs(), std::move(actions), inputs, m_updateScreen);
     }
     case View::about: {
         AboutScreen::Actions actions {

@@ -2,6 +2,8 @@
 
 #include "app/controls/chrome/modal_dialog.h"
 #include "app/controls/chrome/sign_in_dialog.h"
+#include "app/recording_available.h"
+#include "app/services/recorder_service.h"
 #include "app/screens/screen.h"
 #include "app/services/autostart_entry.h"
 #include "app/services/memory_trim.h"
@@ -12,6 +14,7 @@
 #include "engine/method_channel.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -24,6 +27,9 @@ namespace {
 
 // A hidden window is trimmed only when it stays hidden this long.
 constexpr std::chrono::seconds kTrimDelay { 2 };
+// How long quitting waits for a stopped recording to leave its view; the file is written by
+// then, only the window's way back is left.
+constexpr std::chrono::seconds kRecordingEndWait { 10 };
 
 QSizeF windowSizeFor(View view)
 {
@@ -127,6 +133,16 @@ QCoro::Task<> FramewellHomeState::bootstrap()
                 if (self)
                     runDetached(self->showSignInComingSoon(), stepFailed("sign-in notice"));
             },
+        .pauseRecording =
+            [self] {
+                if (self)
+                    runDetached(self->togglePauseRecording(), stepFailed("pause or resume"));
+            },
+        .stopRecording =
+            [self] {
+                if (self)
+                    runDetached(self->stopRecording(), stepFailed("stopping the recording"));
+            },
     });
     const bool registered = registerHotKey();
     hideWindow();
@@ -184,6 +200,10 @@ void FramewellHomeState::openWindow(View view)
     windowManager().setSize(windowSizeFor(view));
     windowManager().centerOnCursorScreen();
     windowManager().setSkipTaskbar(false);
+    // A window never opens click-through, whatever a recording left behind.
+    if (recordingAvailable && m_deps.recorderService)
+        runDetached(m_deps.recorderService->setClickThrough(false),
+                    stepFailed("switching click-through off"));
     showWindow();
     windowManager().focus();
 }
@@ -240,10 +260,29 @@ void FramewellHomeState::onWindowClose()
 
 QCoro::Task<> FramewellHomeState::quit()
 {
-    // A running recording is stopped by its screen before the process ends; recording screens
-    // exist only in builds with recording.
+    QPointer self(this);
+    // A second quit while the first still saves the recording leaves the ending to the first.
+    if (m_quitting)
+        co_return;
+    m_quitting = true;
+    if (m_fields.view == View::recording) {
+        // The recording is saved before the process ends, never lost; a stop that fails has
+        // nothing left to save.
+        try {
+            auto stop = stopRecording();
+            co_await stop;
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+        if (m_fields.view == View::recording) {
+            auto ended = qCoro(this, &FramewellHomeState::recordingEnded, kRecordingEndWait);
+            co_await ended;
+            if (!self)
+                co_return;
+        }
+    }
     m_deps.exitProcess(0);
-    co_return;
 }
 
 void FramewellHomeState::openSettings(std::optional<QString> tab)
@@ -385,6 +424,9 @@ void FramewellHomeState::onTrayIconMouseDown()
 
 void FramewellHomeState::onTrayIconRightMouseDown()
 {
+    // The recording screen's own button may have paused or resumed since the menu was built.
+    if (m_fields.view == View::recording)
+        showRecordingInTray();
     m_deps.trayService->showMenu();
 }
 

@@ -30,6 +30,7 @@ namespace pictarra::app {
 class AutostartEntry;
 class CaptureService;
 class ClipboardService;
+class RecorderService;
 class DesktopNotifier;
 class NoticeMemory;
 class SaveService;
@@ -56,6 +57,9 @@ struct HomeFields
     std::optional<plugins::MonitorGeometry> coverMonitor;
     bool hotKeyActive = true;
     QStringList unavailableHotKeys;
+    // The running recording shows nothing of the program: no window is mapped, and the
+    // controller drives the recorder itself (the shortcut's full-screen recording).
+    bool recordingHidden = false;
 };
 
 // The home controller: owns the single window, its view and window state, the settings in
@@ -90,6 +94,10 @@ public:
         // The desktop's autostart entry; without it "Start Pictarra when you log in" is not
         // offered.
         AutostartEntry *autostart = nullptr;
+        // Carries "pictarra/recorder"; only builds that offer recording reach it.
+        RecorderService *recorderService = nullptr;
+        // Shows a folder in the desktop's file manager; throws with the reason when it cannot.
+        std::function<QCoro::Task<>(QString folder)> showFolder;
     };
 
     explicit FramewellHomeState(Dependencies deps, QWidget *parent = nullptr);
@@ -133,6 +141,18 @@ public:
     void discardCapture();
     void prewarmOverlay();
 
+    // Recording flow (reached only in builds that offer recording).
+    QCoro::Task<> recordScreen();
+    // The monitor under the pointer at once; with showControls false nothing of the program is
+    // on screen while it records.
+    QCoro::Task<> recordFullScreen(bool showControls);
+    void beginRecording(const QRectF &rect);
+    QCoro::Task<> endRecording(QString error = {}, std::optional<QString> path = std::nullopt);
+    QCoro::Task<> openRecordingsFolder();
+    // What the record and pause shortcuts and the tray do to the running recording.
+    QCoro::Task<> stopRecording();
+    QCoro::Task<> togglePauseRecording();
+
     // Global shortcut.
     bool isHotKeyFree(const plugins::HotKey &hotKey);
     bool registerHotKey();
@@ -140,6 +160,10 @@ public:
     static QString unavailableText(const QStringList &labels);
     // Where the desktop cannot give any program a global shortcut (no X11 display), says so once.
     QCoro::Task<> explainShortcutNeedsX11();
+
+signals:
+    // The recording view was left (saved, failed or cancelled).
+    void recordingEnded();
 
 private:
     // Tray events.
@@ -154,6 +178,16 @@ private:
     Screen *buildScreen();
     void updateScreenInputs();
     void switchView(View view);
+    // Shows the hidden window as the cover over the monitor `rect` (the pointer's when none),
+    // reusing a prewarmed cover over the same monitor.
+    void showCover(const std::optional<plugins::ScreenRect> &rect);
+    // The recording view over the current cover, for `rect` (the whole cover when none).
+    void enterRecordingView(std::optional<QRectF> rect);
+    QCoro::Task<> recordHidden();
+    QCoro::Task<> stopHiddenRecording();
+    void registerRecordingHotKeys(QStringList &unavailable);
+    void showRecordingInTray();
+    QCoro::Task<> showRecordingFailure(QString title, QString text);
     // Saves the settings in force; when that fails, puts `previous` back and tells the user.
     bool saveOrRestore(const AppSettings &previous);
     QCoro::Task<> showSaveFailure(QString reason);
@@ -176,6 +210,19 @@ private:
     View m_screenView = View::home;
     qint64 m_screenImageKey = 0;
     std::function<void()> m_updateScreen;
+
+    // The recording that runs with nothing on screen.
+    struct HiddenRecording
+    {
+        enum class Stage { starting, recording, stopping };
+        Stage stage = Stage::starting;
+        QString path;
+        bool paused = false;
+    };
+    std::optional<HiddenRecording> m_hiddenRecording;
+    // Counts recordings that ended, so a step still awaiting the recorder knows its own ended.
+    quint64 m_recordingsEnded = 0;
+    bool m_quitting = false;
 };
 
 } // namespace pictarra::app

@@ -3,6 +3,7 @@
 
 #include "app/controls/chrome/modal_dialog.h"
 #include "app/models/hotkey_preset.h"
+#include "app/recording_available.h"
 #include "app/services/hotkey_availability.h"
 #include "app/services/notice_memory.h"
 #include "app/services/tray_service.h"
@@ -43,10 +44,68 @@ bool FramewellHomeState::registerHotKey()
     }
     m_deps.trayService->setShortcutHint(active ? hotKey : std::nullopt);
     // Recording shortcuts are registered only in builds that offer recording.
+    if (recordingAvailable && plugin.isAvailable())
+        registerRecordingHotKeys(unavailable);
     m_fields.unavailableHotKeys = unavailable;
     m_fields.hotKeyActive = active;
     rebuild();
     return unavailable.isEmpty();
+}
+
+void FramewellHomeState::registerRecordingHotKeys(QStringList &unavailable)
+{
+    using Handler = void (*)(FramewellHomeState &);
+    struct Shortcut
+    {
+        const std::optional<HotKeyBinding> &binding;
+        const char *identifier;
+        const char *suffix;
+        Handler onPress;
+    };
+    const RecordingSettings &recording = m_fields.settings.recording();
+    const Shortcut shortcuts[] = {
+        { recording.overlayHotKey(), "overlay", " (overlay)",
+          [](FramewellHomeState &s) {
+              runDetached(s.captureRegion(true, false), stepFailed("opening the overlay"));
+          } },
+        { recording.recordHotKey(), "record", " (record)",
+          [](FramewellHomeState &s) {
+              const RecordingSettings &settings = s.m_fields.settings.recording();
+              if (s.m_fields.view == View::recording)
+                  runDetached(s.stopRecording(), stepFailed("stopping the recording"));
+              else if (settings.hotKeyStartsFullScreen())
+                  runDetached(s.recordFullScreen(settings.hotKeyShowsControls()),
+                              stepFailed("recording the screen"));
+              else
+                  runDetached(s.recordScreen(), stepFailed("recording an area"));
+          } },
+        { recording.pauseHotKey(), "pause", " (pause)",
+          [](FramewellHomeState &s) {
+              runDetached(s.togglePauseRecording(), stepFailed("pause or resume"));
+          } },
+    };
+    plugins::GlobalHotKey &plugin = *m_deps.platform.hotKey;
+    for (const Shortcut &shortcut : shortcuts) {
+        if (!shortcut.binding)
+            continue;
+        const plugins::HotKey hotKey { QString::fromLatin1(shortcut.identifier),
+                                       shortcut.binding->key(), shortcut.binding->modifiers(),
+                                       plugins::HotKeyScope::system };
+        bool free = isHotKeyFree(hotKey);
+        if (free) {
+            try {
+                plugin.registerHotKey(hotKey,
+                                      [self = QPointer(this), onPress = shortcut.onPress](const auto &) {
+                                          if (self)
+                                              onPress(*self);
+                                      });
+            } catch (const std::exception &) {
+                free = false;
+            }
+        }
+        if (!free)
+            unavailable << shortcut.binding->label() + QString::fromLatin1(shortcut.suffix);
+    }
 }
 
 QString FramewellHomeState::unavailableText(const QStringList &labels)

@@ -1,6 +1,20 @@
 #!/usr/bin/env bash
-# Configures and builds Pictarra into build/ (Release with debug info).
+# Configures and builds Pictarra (Release with debug info).
+#
+#   scripts/build.sh [cmake options...]              the delivered program into build/
+#   scripts/build.sh --recording [cmake options...]  the program with screen recording offered to
+#       the user into build-rec/: the program itself and the tests whose behaviour recording
+#       changes (PICTARRA_BUILD_TARGETS, when set, names other targets instead)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if [ "${1:-}" = "--recording" ]; then
+    shift
+    cmake -S "$here" -B "$here/build-rec" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DPICTARRA_RECORDING=ON -DPICTARRA_BENCH=OFF "$@"
+    # shellcheck disable=SC2086 # a list of target names
+    cmake --build "$here/build-rec" -j"$(nproc)" --target \
+        ${PICTARRA_BUILD_TARGETS:-pictarra pictarra-record pictarra_integration_tests pictarra_e2e_tests}
+    exit 0
+fi
 cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 cmake --build "$here/build" -j"$(nproc)"

@@ -1,6 +1,7 @@
 #include "app/services/recorder_service.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -78,10 +79,11 @@ QCoro::Task<EncodableValue> RecorderService::call(std::string method, EncodableV
 }
 
 EncodableMap RecorderService::startArguments(const QString &path, const QRectF &region,
-                                             const RecordingSettings &settings)
+                                             const RecordingSettings &settings,
+                                             bool monitorAtCursor)
 {
     return EncodableMap {
-        { EncodableValue("monitorAtCursor"), EncodableValue(false) },
+        { EncodableValue("monitorAtCursor"), EncodableValue(monitorAtCursor) },
         { EncodableValue("left"), EncodableValue(region.left()) },
         { EncodableValue("top"), EncodableValue(region.top()) },
         { EncodableValue("width"), EncodableValue(region.right() - region.left()) },
@@ -152,9 +154,48 @@ QList<AudioDevice> RecorderService::audioDevicesFromReply(const EncodableValue &
 QCoro::Task<RecordingInfo> RecorderService::start(QString path, QRectF region,
                                                   RecordingSettings settings)
 {
-    auto pending = call("start", startArguments(path, region, settings));
-    const EncodableValue reply = co_await pending;
+    auto started = startWith(path, startArguments(path, region, settings));
+    co_return co_await started;
+}
+
+QCoro::Task<RecordingInfo> RecorderService::startMonitorAtCursor(QString path,
+                                                                 RecordingSettings settings)
+{
+    auto started = startWith(path, startArguments(path, QRectF(), settings, true));
+    co_return co_await started;
+}
+
+QCoro::Task<RecordingInfo> RecorderService::startWith(QString path, EncodableMap arguments)
+{
+    const quint64 abandonedBefore = m_abandoned;
+    ++m_pendingStarts;
+    EncodableValue reply;
+    try {
+        auto pending = call("start", EncodableValue(std::move(arguments)));
+        reply = co_await pending;
+    } catch (...) {
+        --m_pendingStarts;
+        throw;
+    }
+    --m_pendingStarts;
+    if (m_abandoned != abandonedBefore) {
+        // Nobody waits for this recording any more: it must not run on unseen, nor leave a
+        // file the user never asked to keep.
+        // A stop this early may find no frame to keep; that is what the user asked for.
+        try {
+            auto stopping = stop();
+            co_await stopping;
+        } catch (...) {
+        }
+        QFile::remove(path);
+    }
     co_return recordingInfoFromReply(reply);
+}
+
+void RecorderService::abandonPendingStart()
+{
+    if (m_pendingStarts > 0)
+        ++m_abandoned;
 }
 
 QCoro::Task<> RecorderService::stop()

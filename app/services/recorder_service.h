@@ -59,6 +59,12 @@ public:
 
     // Records `region` (logical pixels of the window) into `path` with the settings' options.
     QCoro::Task<RecordingInfo> start(QString path, QRectF region, RecordingSettings settings);
+    // Records the whole monitor under the mouse pointer, whatever the window covers.
+    QCoro::Task<RecordingInfo> startMonitorAtCursor(QString path, RecordingSettings settings);
+    // The user cancelled while a start is still on its way: the recording it starts is stopped
+    // as soon as the recorder answers, and its file removed. Nothing when no start is pending.
+    void abandonPendingStart();
+    bool startPending() const { return m_pendingStarts > 0; }
     QCoro::Task<> stop();
     QCoro::Task<> pause();
     QCoro::Task<> resume();
@@ -79,15 +85,20 @@ public:
 
     // The pieces above, without the channel.
     static engine::EncodableMap startArguments(const QString &path, const QRectF &region,
-                                               const RecordingSettings &settings);
+                                               const RecordingSettings &settings,
+                                               bool monitorAtCursor = false);
     static RecordingInfo recordingInfoFromReply(const engine::EncodableValue &reply);
     static QList<AudioDevice> audioDevicesFromReply(const engine::EncodableValue &reply);
     static QString recordingPath(const QString &folder, const QDateTime &localTime);
 
 private:
     QCoro::Task<engine::EncodableValue> call(std::string method, engine::EncodableValue arguments);
+    QCoro::Task<RecordingInfo> startWith(QString path, engine::EncodableMap arguments);
 
     engine::MethodChannel m_channel;
+    // Starts sent and not answered yet; a cancel abandons every one of them.
+    int m_pendingStarts = 0;
+    quint64 m_abandoned = 0;
 };
 
 } // namespace pictarra::app

@@ -23,6 +23,19 @@ std::vector<plugins::TrayMenuItem> TrayService::menuLayout()
     };
 }
 
+std::vector<plugins::TrayMenuItem> TrayService::recordingMenuLayout(bool paused)
+{
+    std::vector<plugins::TrayMenuItem> menu {
+        { -1, QStringLiteral("pause_recording"),
+          paused ? QStringLiteral("Resume recording") : QStringLiteral("Pause recording"), false },
+        { -1, QStringLiteral("stop_recording"), QStringLiteral("Stop recording"), false },
+        { -1, {}, {}, true },
+    };
+    const std::vector<plugins::TrayMenuItem> normal = menuLayout();
+    menu.insert(menu.end(), normal.begin(), normal.end());
+    return menu;
+}
+
 void TrayService::init(Actions actions)
 {
     setNormalIcon();
@@ -34,6 +47,8 @@ void TrayService::init(Actions actions)
         { QStringLiteral("help"), std::move(actions.help) },
         { QStringLiteral("options"), std::move(actions.options) },
         { QStringLiteral("sign_in"), std::move(actions.signIn) },
+        { QStringLiteral("pause_recording"), std::move(actions.pauseRecording) },
+        { QStringLiteral("stop_recording"), std::move(actions.stopRecording) },
     };
     applyMenu();
 }
@@ -45,12 +60,24 @@ void TrayService::setNormalIcon()
 
 void TrayService::setTooltip(const QString &text)
 {
-    m_tray.setToolTip(text);
+    m_tooltip = text;
+    if (!m_recordingPaused)
+        m_tray.setToolTip(text);
+}
+
+void TrayService::setRecording(std::optional<bool> paused)
+{
+    if (paused == m_recordingPaused)
+        return;
+    m_recordingPaused = paused;
+    m_tray.setToolTip(paused ? QStringLiteral("Pictarra — recording") : m_tooltip);
+    applyMenu();
 }
 
 void TrayService::applyMenu()
 {
-    m_menu = m_tray.setContextMenu(menuLayout());
+    m_menu = m_tray.setContextMenu(m_recordingPaused ? recordingMenuLayout(*m_recordingPaused)
+                                                     : menuLayout());
 }
 
 void TrayService::showMenu()

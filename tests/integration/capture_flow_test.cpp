@@ -1,5 +1,6 @@
 #include "integration/home_fixture.h"
 
+#include "app/recording_available.h"
 #include "app/screens/capture/quickclip_capture_screen.h"
 
 #include <QKeyEvent>
@@ -207,6 +208,8 @@ TEST_F(CaptureFlow, PollingStopsAfterSixQueries)
 
 TEST_F(CaptureFlow, OverlayAndRecordDoNothingWithoutRecording)
 {
+    if (app::recordingAvailable)
+        GTEST_SKIP() << "this build offers recording";
     start();
     home->captureRegion(true, false);
     home->captureRegion(false, true);

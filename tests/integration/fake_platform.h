@@ -115,8 +115,18 @@ public:
     }
     void centerOnCursorScreen() override { ++centerCount; }
     void setBrightness(Brightness b) override { brightness = b; }
-    void setAlwaysOnTop(bool) override { }
-    void setBackgroundColor(const QColor &) override { }
+    bool alwaysOnTop = false;
+    QColor background;
+    void setAlwaysOnTop(bool onTop) override
+    {
+        alwaysOnTop = onTop;
+        log << (onTop ? QStringLiteral("on-top") : QStringLiteral("not-on-top"));
+    }
+    void setBackgroundColor(const QColor &color) override
+    {
+        background = color;
+        log << QStringLiteral("background");
+    }
     double devicePixelRatio() override { return ratio; }
 
     void requestClose()
@@ -200,17 +210,49 @@ public:
     {
         ++unregisterAllCount;
         registered.clear();
+        recordingRegistered.clear();
+    }
+    // The recording shortcuts (registered only in builds that offer recording) are kept apart,
+    // so that `registered`, `taken` and `probes` speak of the capture shortcut in every build.
+    std::vector<Registration> recordingRegistered;
+    static bool isRecordingShortcut(const HotKey &hotKey)
+    {
+        return hotKey.identifier == QLatin1String("overlay") ||
+            hotKey.identifier == QLatin1String("record") ||
+            hotKey.identifier == QLatin1String("pause");
     }
     void registerHotKey(const HotKey &hotKey, std::function<void(const HotKey &)> h) override
     {
+        if (isRecordingShortcut(hotKey)) {
+            recordingRegistered.push_back({ hotKey, std::move(h) });
+            return;
+        }
         if (refuseRegistration)
             throw std::runtime_error("XGrabKey failed: the combination is held by another program");
         registered.push_back({ hotKey, std::move(h) });
     }
-    bool isFree(const HotKey &) override
+    // Keys another program holds, whatever `taken` says.
+    std::vector<PhysicalKey> takenKeys;
+    bool isFree(const HotKey &hotKey) override
     {
+        if (std::find(takenKeys.begin(), takenKeys.end(), hotKey.key) != takenKeys.end())
+            return false;
+        if (isRecordingShortcut(hotKey))
+            return true;
         ++probes;
         return !taken;
+    }
+    // Presses the recording shortcut registered under `identifier`; false when none is.
+    bool press(const QString &identifier)
+    {
+        auto copy = recordingRegistered;
+        for (auto &r : copy) {
+            if (r.hotKey.identifier == identifier) {
+                r.handler(r.hotKey);
+                return true;
+            }
+        }
+        return false;
     }
     void press()
     {

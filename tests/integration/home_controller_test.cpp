@@ -1,6 +1,7 @@
 #include "integration/home_fixture.h"
 
 #include "app/controls/chrome/modal_dialog.h"
+#include "app/recording_available.h"
 #include "app/theme/theme_mode.h"
 #include "engine/method_call.h"
 #include "engine/method_result.h"
@@ -536,4 +537,26 @@ TEST_F(HomeController, DisposeUnregistersEverything)
     EXPECT_TRUE(fake.hotKey.registered.empty());
     EXPECT_TRUE(fake.tray.listeners.empty());
     EXPECT_TRUE(fake.windowManager.listeners.empty());
+}
+
+TEST_F(HomeController, RecordingIsOfferedOnlyWhereTheBuildOffersIt)
+{
+    start();
+    // The recording shortcuts are registered beside the capture shortcut, or not at all.
+    EXPECT_EQ(fake.hotKey.registered.size(), 1u);
+    EXPECT_EQ(fake.hotKey.recordingRegistered.size(), app::recordingAvailable ? 3u : 0u);
+
+    home->openWindow(View::home);
+    settle();
+    auto *record = home->currentScreen()->findChild<QAbstractButton *>("record");
+    if (!app::recordingAvailable) {
+        EXPECT_EQ(record, nullptr);
+        return;
+    }
+    // "Record" opens the quick overlay.
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->text(), "Record");
+    record->click();
+    ASSERT_TRUE(waitFor([&] { return f().view == View::overlay && !f().capturing; }));
+    EXPECT_TRUE(f().capturedImage.has_value());
 }

@@ -99,6 +99,8 @@ protected:
             .trimTimer = std::move(timer),
             .notices = &notices,
             .autostart = autostart,
+            .recorderService = recorderService,
+            .showFolder = showFolder,
         });
         settle();
     }
@@ -144,6 +146,9 @@ protected:
     app::NoticeMemory notices { configDir.filePath(QStringLiteral("data")) };
     // Offers "Start Pictarra when you log in" when a test sets it.
     app::AutostartEntry *autostart = nullptr;
+    // The recorder's channel and the file manager, for tests of recording.
+    app::RecorderService *recorderService = nullptr;
+    std::function<QCoro::Task<>(QString)> showFolder;
     // Owned by the controller.
     ManualTimer *trimTimer = nullptr;
     std::vector<int> exitCodes;

@@ -3,6 +3,7 @@
 #include "integration/screen_test_support.h"
 
 #include "app/controls/chrome/liquid_background.h"
+#include "app/recording_available.h"
 #include "app/screens/windows/about_screen.h"
 #include "app/screens/windows/home_parts.h"
 #include "app/screens/windows/rename_dialog.h"
@@ -46,9 +47,11 @@ TEST_F(SmallScreens, HomeIsKeyboardUsableInReadingOrder)
     start();
     home->openWindow(View::home);
     settle();
-    EXPECT_EQ(
-        tabOrder(home->currentScreen()),
-        (QStringList { "about", "profile", "capture", "changeShortcut", "minimize", "quit" }));
+    // With recording offered, "Record" follows "Capture region".
+    QStringList order { "about", "profile", "capture", "changeShortcut", "minimize", "quit" };
+    if (app::recordingAvailable)
+        order.insert(3, QStringLiteral("record"));
+    EXPECT_EQ(tabOrder(home->currentScreen()), order);
     EXPECT_EQ(control("about")->toolTip(), "About");
     EXPECT_EQ(control("profile")->toolTip(), "Profile");
     EXPECT_EQ(control("changeShortcut")->toolTip(), "Change shortcut");
@@ -334,16 +337,19 @@ QStringList tabWalk(QWidget *window)
 TEST_F(SmallScreens, SettingsAndProfileTakeTabInReadingOrderAndEscGoesBack)
 {
     start();
+    // The hotkey radios are one stop (the chosen one); the arrows move between them.
+    QStringList settingsOrder { "back",        "tab:Settings",        "tab:After capture",
+                                "tab:Save folder", "save",             "theme:System",
+                                "theme:Light", "theme:Dark",          "preset:ctrl_shift_s",
+                                "recordCustom", "openPreferences" };
+    if (app::recordingAvailable)
+        settingsOrder.insert(4, QStringLiteral("tab:Recording"));
     const struct
     {
         View view;
         QStringList order;
     } cases[] = {
-        // The hotkey radios are one stop (the chosen one); the arrows move between them.
-        { View::settings,
-          { "back", "tab:Settings", "tab:After capture", "tab:Save folder", "save", "theme:System",
-            "theme:Light", "theme:Dark", "preset:ctrl_shift_s", "recordCustom",
-            "openPreferences" } },
+        { View::settings, settingsOrder },
         { View::profile, { "back", "editName", "signIn" } },
     };
     for (const auto &c : cases) {

@@ -6,4 +6,14 @@ RecordingScreen::RecordingScreen(Inputs, Actions, QWidget *parent)
     : PlainScreen(QStringLiteral("Recording"), parent)
 { }
 
+QCoro::Task<> RecordingScreen::stop()
+{
+    co_return;
+}
+
+QCoro::Task<> RecordingScreen::togglePause()
+{
+    co_return;
+}
+
 } // namespace pictarra::app

@@ -64,7 +64,7 @@ HomeScreen::HomeScreen(Inputs inputs, Actions actions, QWidget *parent)
     if (m_actions.onRecord) {
         rows->addSpacing(10);
         record =
-            new PillButton(QStringLiteral("Record screen"), call(m_actions.onRecord),
+            new PillButton(QStringLiteral("Record"), call(m_actions.onRecord),
                            { .icon = QStringLiteral("videocam"), .glass = true, .compact = false });
         record->setObjectName(QStringLiteral("record"));
         rows->addWidget(record, 0, Qt::AlignHCenter);

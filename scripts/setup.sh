@@ -32,6 +32,10 @@ packages=(
     dbus dbus-bin dbus-x11 xterm procps fonts-dejavu-core pulseaudio pulseaudio-utils
     # a compositing manager, for see-through window corners on the test desktop
     xcompmgr
+    # the Wayland test desktop (scripts/wayland-desktop): headless sway, the portals, grim and
+    # wl-clipboard to check what the program shows and copies, Qt's Wayland platform
+    sway xwayland grim wtype wl-clipboard xdg-desktop-portal xdg-desktop-portal-wlr
+    xdg-desktop-portal-gtk pipewire wireplumber python3-dbus python3-gi qt6-wayland
 )
 # fonts come from npm; use the machine's Node.js when it has one
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

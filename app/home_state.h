@@ -124,6 +124,8 @@ public:
     void closeCapture();
     void discardCapture();
     void prewarmOverlay();
+    // Opens the home window when it is hidden: the capture was asked for from outside it.
+    QCoro::Task<> showCaptureFailure(QString reason);
 
     // Global shortcut.
     bool isHotKeyFree(const plugins::HotKey &hotKey);

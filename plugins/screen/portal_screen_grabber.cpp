@@ -161,7 +161,10 @@ QCoro::Task<GrabResult> PortalScreenGrabber::grabLater(QRect area)
     const double scale = screen->devicePixelRatio();
     const QRect layout = layoutBounds();
 
-    const QString token = QStringLiteral("pictarra%1").arg(++m_requests);
+    // Unique for the whole connection, not just this grabber: a portal keeps a request's path for
+    // a while after answering and refuses a new request on the same one.
+    static quint64 requests = 0;
+    const QString token = QStringLiteral("pictarra%1").arg(++requests);
     auto request = std::make_unique<PortalRequest>(m_bus, token, m_timeout);
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Screenshot"));

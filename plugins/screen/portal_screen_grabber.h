@@ -43,7 +43,6 @@ private:
     QDBusConnection m_bus;
     std::chrono::milliseconds m_timeout;
     std::function<QString()> m_parentWindow;
-    quint64 m_requests = 0;
 };
 
 } // namespace pictarra::plugins

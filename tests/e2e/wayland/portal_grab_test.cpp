@@ -68,9 +68,10 @@ TEST(WaylandTwoOutputsPortal, EachOutputComesBackAtItsOwnPhysicalPixels)
         return true;
     }));
 
-    PortalScreenGrabber grabber;
     for (QScreen *screen : screens) {
         SCOPED_TRACE(screen->name().toStdString());
+        // A grabber each: requests stay apart even so.
+        PortalScreenGrabber grabber;
         const QImage truth = grimOutput(screen->name());
         const GrabResult result = QCoro::waitFor(grabber.grabLater(monitorRect(screen)));
         ASSERT_TRUE(result.image.has_value()) << result.error.toStdString();

@@ -33,6 +33,7 @@ protected:
     void start(QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
     {
         app = std::make_unique<ChildProcess>(pictarraPath(), QStringList {}, environment);
+        app->captureErrors();
         ASSERT_TRUE(app->start()) << app->errorString().toStdString();
         // With no tray on this desktop, the home window opens at start.
         ASSERT_TRUE(waitUntil([] { return swayWindow("pictarra", "Pictarra").has_value(); }))
@@ -114,6 +115,8 @@ TEST_F(WaylandProgram, CaptureFreezesTheOutputAndCopyGivesTheRegionsPixelsExactl
     }));
     EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), frozen.copy(region));
     EXPECT_TRUE(app->isRunning());
+    // Normal operation says nothing.
+    EXPECT_EQ(app->errorOutput().toStdString(), "");
 }
 
 TEST_F(WaylandProgram, ARefusingPortalGivesTheReasonAndNoCover)

@@ -54,12 +54,58 @@ protected:
         ASSERT_TRUE(pointerClick(home->rect.center() + QPoint(0, 62)));
     }
 
+    // From the home window: the capture, the cover with the frozen picture under the scrim, and
+    // `region` dragged out and shown untouched.
+    void captureRegion(const QImage &frozen, const QRect &region)
+    {
+        const QRect output = outputRect(kOutput);
+        ASSERT_NO_FATAL_FAILURE(clickCapture());
+        ASSERT_TRUE(waitUntil([] {
+            const auto cover = swayWindow("pictarra", "Pictarra");
+            return cover && cover->fullScreen && cover->visible;
+        })) << "no cover";
+        EXPECT_EQ(swayWindow("pictarra", "Pictarra")->rect, output);
+        const QRegion dimmed = QRegion(QRect(QPoint(), output.size())) - hintArea(output.size());
+        const bool coverShown = waitUntil([&] {
+            const QImage shown = grimOutput(kOutput);
+            for (const QRect &r : dimmed)
+                for (int y = r.top(); y <= r.bottom(); y += 7)
+                    for (int x = r.left(); x <= r.right(); x += 5)
+                        if (!near(shown.pixel(x, y), dimmedPixel(frozen.pixel(x, y))))
+                            return false;
+            return true;
+        });
+        ASSERT_TRUE(coverShown) << "the cover does not show the frozen picture";
+        ASSERT_TRUE(pointerDrag(region.topLeft(), region.bottomRight() + QPoint(1, 1)));
+        ASSERT_TRUE(waitUntil([&] {
+            const QRect inside = untouchedInside(region);
+            return grimOutput(kOutput).copy(inside) == frozen.copy(inside);
+        })) << "the region does not show the frozen pixels";
+    }
+
+    QPoint barButton(const QRect &region, app::ToolbarEntry entry) const
+    {
+        const QSizeF screen(outputRect(kOutput).size());
+        const app::ToolbarPlacement placement =
+            app::placeToolbar(QRectF(region), screen, app::ToolbarPanel::none, false);
+        return (placement.bar.topLeft() + QPointF(24, *app::toolbarRowTop(entry, false) + 19))
+            .toPoint();
+    }
+
+    bool waitUntilCoverCloses()
+    {
+        return waitUntil([] {
+            const auto w = swayWindow("pictarra", "Pictarra");
+            return !w || !w->visible;
+        });
+    }
+
     std::unique_ptr<ChildProcess> app;
 };
 
 } // namespace
 
-TEST_F(WaylandProgram, CaptureFreezesTheOutputAndCopyGivesTheRegionsPixelsExactly)
+TEST_F(WaylandProgram, EachCaptureCopiesTheRegionsPixelsExactly)
 {
     const QRect output = outputRect(kOutput);
     ASSERT_TRUE(setBackground(kOutput, noisePicture(output.size(), 11)));
@@ -67,46 +113,11 @@ TEST_F(WaylandProgram, CaptureFreezesTheOutputAndCopyGivesTheRegionsPixelsExactl
         waitUntil([&] { return grimOutput(kOutput).pixel(5, 5) != qRgb(0x33, 0x66, 0x99); }));
     const QImage frozen = grimOutput(kOutput);
     ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_NO_FATAL_FAILURE(clickCapture());
-
-    ASSERT_TRUE(waitUntil([] {
-        const auto cover = swayWindow("pictarra", "Pictarra");
-        return cover && cover->fullScreen && cover->visible;
-    })) << "no cover";
-    EXPECT_EQ(swayWindow("pictarra", "Pictarra")->rect, output);
-    // The frozen picture under the scrim, everywhere but the hint.
-    const QRegion dimmed = QRegion(QRect(QPoint(), output.size())) - hintArea(output.size());
-    QImage shown;
-    const bool coverShown = waitUntil([&] {
-        shown = grimOutput(kOutput);
-        for (const QRect &r : dimmed)
-            for (int y = r.top(); y <= r.bottom(); y += 7)
-                for (int x = r.left(); x <= r.right(); x += 5)
-                    if (!near(shown.pixel(x, y), dimmedPixel(frozen.pixel(x, y))))
-                        return false;
-        return true;
-    });
-    ASSERT_TRUE(coverShown) << "the cover does not show the frozen picture";
 
     const QRect region(200, 150, 500, 300);
-    ASSERT_TRUE(pointerDrag(region.topLeft(), region.bottomRight() + QPoint(1, 1)));
-    const app::ToolbarPlacement placement =
-        app::placeToolbar(QRectF(region), QSizeF(output.size()), app::ToolbarPanel::none, false);
-    const QPoint copy = (placement.bar.topLeft() +
-                         QPointF(24, *app::toolbarRowTop(app::ToolbarEntry::copy, false) + 19))
-                            .toPoint();
-    // The region shows the picture untouched once it is drawn.
-    ASSERT_TRUE(waitUntil([&] {
-        const QImage now = grimOutput(kOutput);
-        const QRect inside = untouchedInside(region);
-        return now.copy(inside) == frozen.copy(inside);
-    })) << "the region does not show the frozen pixels";
-    ASSERT_TRUE(pointerClick(copy));
-
-    ASSERT_TRUE(waitUntil([] {
-        const auto w = swayWindow("pictarra", "Pictarra");
-        return !w || !w->visible;
-    })) << "the cover did not close";
+    ASSERT_NO_FATAL_FAILURE(captureRegion(frozen, region));
+    ASSERT_TRUE(pointerClick(barButton(region, app::ToolbarEntry::copy)));
+    ASSERT_TRUE(waitUntilCoverCloses()) << "the cover did not close after Copy";
     // The clipboard keeps the picture after the cover closed, while the program runs.
     QImage copied;
     ASSERT_TRUE(waitUntil([&] {
@@ -114,6 +125,25 @@ TEST_F(WaylandProgram, CaptureFreezesTheOutputAndCopyGivesTheRegionsPixelsExactl
         return !copied.isNull();
     }));
     EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), frozen.copy(region));
+
+    // A second capture from the same program. With no tray here, starting the program again
+    // brings its home window back.
+    ChildProcess again(pictarraPath());
+    ASSERT_TRUE(again.start());
+    EXPECT_EQ(again.waitForExit(15s), 0);
+    ASSERT_TRUE(waitUntil([] {
+        const auto home = swayWindow("pictarra", "Pictarra");
+        return home && home->visible;
+    })) << "the home window did not come back";
+    const QRect second(640, 300, 321, 207);
+    ASSERT_NO_FATAL_FAILURE(captureRegion(frozen, second));
+    ASSERT_TRUE(pointerClick(barButton(second, app::ToolbarEntry::copy)));
+    ASSERT_TRUE(waitUntilCoverCloses()) << "the cover did not close after the second Copy";
+    ASSERT_TRUE(waitUntil([&] {
+        copied = QImage::fromData(runTool("wl-paste", { "-n", "-t", "image/png" }), "PNG");
+        return copied.size() == second.size();
+    }));
+    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), frozen.copy(second));
     EXPECT_TRUE(app->isRunning());
     // Normal operation says nothing.
     EXPECT_EQ(app->errorOutput().toStdString(), "");

@@ -1,6 +1,7 @@
 // The capture flow of the home controller: from the tray to a frozen monitor and back.
 #include "app/home_state.h"
 
+#include "app/controls/chrome/modal_dialog.h"
 #include "app/recording_available.h"
 #include "app/services/capture_service.h"
 #include "app/services/window_focus.h"
@@ -63,6 +64,9 @@ QCoro::Task<> FramewellHomeState::captureRegion(bool overlay, bool record)
             co_return;
         if (!image) {
             m_fields.capturing = false;
+            const QString reason = m_deps.captureService->lastError();
+            if (!reason.isEmpty())
+                runDetached(showCaptureFailure(reason), stepFailed("the capture failure message"));
             co_return;
         }
 
@@ -102,6 +106,17 @@ void FramewellHomeState::showCover(const std::optional<plugins::ScreenRect> &rec
         showWindow();
         windowManager().focus();
     }
+}
+
+QCoro::Task<> FramewellHomeState::showCaptureFailure(QString reason)
+{
+    if (!m_fields.windowShown)
+        openWindow(View::home);
+    const ModalDialog::Content content { QStringLiteral("Screen not captured"),
+                                         QStringLiteral("Couldn't capture the screen: ") + reason,
+                                         QString(), QStringLiteral("OK") };
+    auto dialog = showModalDialog(this, content);
+    co_await dialog;
 }
 
 void FramewellHomeState::coverScreen()

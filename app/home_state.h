@@ -140,6 +140,8 @@ public:
     void closeCapture();
     void discardCapture();
     void prewarmOverlay();
+    // Opens the home window when it is hidden: the capture was asked for from outside it.
+    QCoro::Task<> showCaptureFailure(QString reason);
 
     // Recording flow (reached only in builds that offer recording).
     QCoro::Task<> recordScreen();

@@ -30,23 +30,19 @@ DisplayChoice chooseDisplayPlatform()
         return {};
     }
     DisplayChoice choice;
-    const bool haveX = !qEnvironmentVariableIsEmpty("DISPLAY");
-    if (haveX && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    // Natively on Wayland: through XWayland, captures would see only X11 windows. A session
+    // known only by WAYLAND_DISPLAY would leave Qt on xcb; XWayland stays the fallback where
+    // Qt's Wayland platform is missing.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
         choice.platformForced = true;
+        return choice;
     }
-    const bool onX = qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("xcb"));
-    if (onX) {
+    if (qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("xcb"))) {
         choice.notice = QStringLiteral(
             "Pictarra is running through XWayland in this Wayland session.\n\n"
             "Screen captures see only X11 windows, and the capture shortcut works only while an "
             "X11 window has focus.");
-    } else {
-        // The capture shortcut is explained by the application, which knows whether it could
-        // take one.
-        choice.notice = QStringLiteral(
-            "Pictarra needs an X11 display to capture the screen, and this Wayland session has "
-            "none it can use.\n\nScreen capture is not available.");
     }
     return choice;
 }

@@ -4,8 +4,8 @@
 
 namespace pictarra::host {
 
-// Pictarra captures through X11. In a Wayland session with an X server at hand (XWayland) it runs
-// on the xcb platform unless the user picked one, and says once what that means.
+// In a Wayland session Pictarra runs on Qt's Wayland platform unless the user picked one; picked
+// xcb (XWayland) is kept, and the user is told once what it means.
 struct DisplayChoice
 {
     // What to tell the user about this session; empty when there is nothing to say.

@@ -1,6 +1,7 @@
 #include "host/plugin_registrant.h"
 
 #include "engine/engine.h"
+#include "plugins/wayland_platform.h"
 #include "plugins/x11_platform.h"
 
 #include <memory>
@@ -36,7 +37,8 @@ void RegisterAllPlugins(engine::Engine &engine, QWidget *hostWindow)
     publish(hotKeys, createGlobalHotKey());
     publish(hotKeys, createHotKeyProbe());
 
-    publish(engine.registrarForPlugin("screen_capturer"), createScreenGrabber());
+    publish(engine.registrarForPlugin("screen_capturer"),
+            runsOnWayland() ? createPortalScreenGrabber() : createScreenGrabber());
     publish(engine.registrarForPlugin("screen_retriever"), createAppearance());
     publish(engine.registrarForPlugin("clipboard"), createClipboard());
     publish(engine.registrarForPlugin("tray_manager"), createTray());

@@ -36,6 +36,12 @@ packages=(
     xfce4-settings
     # the Debian package: its dependencies, checks of its desktop entry and metainfo, manual pages
     dpkg-dev fakeroot desktop-file-utils appstream man-db bsdextrautils inotify-tools
+    # the Wayland test desktop (scripts/wayland-desktop): headless sway, the portals, grim and
+    # wl-clipboard to check what the program shows and copies, Qt's Wayland platform
+    sway xwayland grim wtype wl-clipboard xdg-desktop-portal xdg-desktop-portal-wlr
+    xdg-desktop-portal-gtk pipewire wireplumber python3-dbus python3-gi qt6-wayland
+    # the tests' virtual pointer (a small Wayland client)
+    libwayland-dev libwayland-bin
 )
 # fonts come from npm; use the machine's Node.js when it has one
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

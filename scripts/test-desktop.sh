@@ -18,7 +18,34 @@
 # The command gets DISPLAY, DBUS_SESSION_BUS_ADDRESS and a private HOME, XDG_CONFIG_HOME,
 # XDG_RUNTIME_DIR (all under a temporary folder), so it never touches the real user's files.
 # Only the processes started here are stopped (by PID); the exit code is the command's.
+#
+#   scripts/test-desktop.sh --wayland [--outputs N] [--scale S2] [--size WxH] [--] command args...
+#
+# runs the command on a throw-away headless Wayland desktop instead (sway, the desktop portals,
+# PipeWire): scripts/wayland-desktop/README.md says what it starts and what the command gets.
+# --outputs     headless outputs side by side (default 1)
+# --scale       the scale of the second output
+# --size        every output's mode in physical pixels (default 1280x720)
 set -uo pipefail
+
+if [ "${1:-}" = "--wayland" ]; then
+    shift
+    wayland_args=()
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            --outputs|--scale|--size) wayland_args+=("$1" "${2:?$1 needs a value}"); shift 2 ;;
+            --) shift; break ;;
+            -*) echo "test-desktop: unknown option $1 with --wayland" >&2; exit 2 ;;
+            *) break ;;
+        esac
+    done
+    if [ $# -eq 0 ]; then
+        echo "usage: $0 --wayland [--outputs N] [--scale S2] [--size WxH] [--] command args..." >&2
+        exit 2
+    fi
+    exec bash "$(dirname "${BASH_SOURCE[0]}")/wayland-desktop/wayland-desktop.sh" \
+        "${wayland_args[@]}" -- "$@"
+fi
 
 size=1920x1080x24
 monitors=1

@@ -77,13 +77,18 @@ void CaptureService::prepareCapture()
 QCoro::Task<std::optional<QImage>>
 CaptureService::captureWindows(std::optional<plugins::ScreenRect> rect)
 {
+    m_lastError.clear();
     const QRect area = rect ? grabArea(*rect) : m_grabber.primaryMonitorRect();
     if (area.width() < 1 || area.height() < 1)
         co_return std::nullopt;
 
-    std::optional<QImage> image = m_grabber.grab(area);
-    if (!image || image->isNull())
+    auto grabbing = m_grabber.grabLater(area);
+    plugins::GrabResult grabbed = co_await grabbing;
+    std::optional<QImage> &image = grabbed.image;
+    if (!image || image->isNull()) {
+        m_lastError = grabbed.error;
         co_return std::nullopt;
+    }
     if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32)
         image->convertTo(QImage::Format_RGB32);
     forceOpaque(*image);

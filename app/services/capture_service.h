@@ -22,6 +22,9 @@ public:
     // The pixels of `rect` (of the primary monitor without one); none for an empty area or when
     // the display server refuses.
     QCoro::Task<std::optional<QImage>> captureWindows(std::optional<plugins::ScreenRect> rect);
+    // Why the last captureWindows gave no picture, for the user; empty when there is nothing to
+    // say (it gave one, or the display server gave no reason).
+    const QString &lastError() const { return m_lastError; }
 
     // Readies the grab of the monitor under the pointer (the primary one when that is unknown),
     // so that the first capture is as quick as later ones; for when the program is idle.
@@ -32,6 +35,7 @@ public:
 
 private:
     plugins::ScreenGrabber &m_grabber;
+    QString m_lastError;
 };
 
 } // namespace pictarra::app

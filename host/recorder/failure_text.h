@@ -44,6 +44,9 @@ inline constexpr const char *above8K = "The video would be larger than 8K";
 inline constexpr const char *noVideoFrames = "No video frames were captured";
 // Followed by the path.
 inline constexpr const char *pathInUse = "Another recording is writing ";
+inline constexpr const char *notOnWayland =
+    "Recording isn't available in a Wayland session yet. Log in to an X11 session to record "
+    "the screen.";
 } // namespace texts
 
 // Step names of the set-up and of finishing.

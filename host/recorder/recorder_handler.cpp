@@ -2,6 +2,9 @@
 
 #include "host/recorder/audio_devices.h"
 #include "host/recorder/channel_arguments.h"
+#include "host/recorder/failure_text.h"
+
+#include <QGuiApplication>
 
 namespace pictarra::recorder {
 
@@ -63,6 +66,12 @@ void RecorderHandler::HandleMethodCall(const engine::MethodCall &call,
     if (method == "start") {
         if (!arguments) {
             reply(ExpectedAMap());
+            return;
+        }
+        // The capture reads the X server, which shows a Wayland desktop black or not at all: a
+        // black video is worse than none.
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+            reply(MethodResult::error("start_failed", texts::notOnWayland));
             return;
         }
         const RecordingRequest request = DecodeRecordingRequest(*arguments, Metrics());

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QImage>
 #include <QRect>
 #include <QSize>
+#include <QString>
 #include <optional>
 
 namespace pictarra::plugins {
@@ -15,6 +17,14 @@ struct ScreenRect
     double right = 0;
     double bottom = 0;
     friend bool operator==(const ScreenRect &, const ScreenRect &) = default;
+};
+
+// A grab that may take a while: the picture, or why there is none (empty when the display
+// server just gave nothing back).
+struct GrabResult
+{
+    std::optional<QImage> image;
+    QString error;
 };
 
 // Raw access to the screen's pixels and monitor layout, in physical pixels.
@@ -34,6 +44,12 @@ public:
     // Gets ready for grabs of `area` ahead of time, while nobody waits for one; nothing where
     // there is nothing to prepare.
     virtual void prepare(const QRect &) { }
+    // The same as grab() for back ends that have to ask someone else for the pixels (a desktop
+    // portal) and so answer later.
+    virtual QCoro::Task<GrabResult> grabLater(QRect area)
+    {
+        co_return GrabResult { grab(area), {} };
+    }
 };
 
 } // namespace pictarra::plugins

@@ -1,6 +1,7 @@
 #include "plugins/tray/qt_tray.h"
 
 #include "plugins/tray/x11_tray_watch.h"
+#include "plugins/wayland_platform.h"
 
 #include <QCursor>
 #include <QDBusConnection>
@@ -134,6 +135,10 @@ void QtTray::setIcon(const QString &path)
         return;
     m_icon->setIcon(loadIcon(path));
     m_iconSet = true;
+    // Without a tray host Qt falls back to an X11 tray icon, which a Wayland client cannot have
+    // (Qt complains on stderr); the icon is shown once a host appears.
+    if (runsOnWayland() && !trayPresent())
+        return;
     m_icon->show();
 }
 

@@ -1,9 +1,11 @@
 #include "integration/home_fixture.h"
 
 #include "app/recording_available.h"
+#include "app/controls/chrome/modal_dialog.h"
 #include "app/screens/capture/quickclip_capture_screen.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 
 using namespace pictarra;
 using namespace pictarra::testing;
@@ -150,6 +152,32 @@ TEST_F(CaptureFlow, FailedGrabLeavesNoBusyStateAndTheNextPressWorks)
     capture();
     EXPECT_EQ(f().view, View::capture);
     EXPECT_EQ(fake.grabber.grabs.size(), 2u);
+}
+
+TEST_F(CaptureFlow, AGrabRefusedWithAReasonSaysWhyAndShowsNoCover)
+{
+    start();
+    fake.grabber.fail = true;
+    fake.grabber.failReason = QStringLiteral("the desktop refused the request");
+    capture();
+    EXPECT_FALSE(f().capturing);
+    EXPECT_EQ(f().view, View::home);
+    EXPECT_FALSE(fake.windowManager.fullScreen);
+    EXPECT_FALSE(f().capturedImage.has_value());
+    // The home window comes up to carry the message: the capture was asked for from outside it.
+    EXPECT_TRUE(fake.windowManager.visible);
+    auto *dialog = home->findChild<app::ModalDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    const auto *text = dialog->findChild<QLabel *>("dialogText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "Couldn't capture the screen: the desktop refused the request");
+    dialog->answer(true);
+    settle();
+
+    // The next try works as usual.
+    fake.grabber.fail = false;
+    capture();
+    EXPECT_EQ(f().view, View::capture);
 }
 
 TEST_F(CaptureFlow, RefusedAccessOrEmptyMonitorEndsQuietly)

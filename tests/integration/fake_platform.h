@@ -268,6 +268,8 @@ public:
     bool access = true;
     std::optional<ScreenRect> monitor = ScreenRect { 0, 0, 1920, 1080 };
     bool fail = false;
+    // What a failing grab says about why; empty: it gives no reason.
+    QString failReason;
     std::vector<QRect> grabs;
     // Whether the window was visible at the moment of each grab.
     std::vector<bool> windowVisibleAtGrab;
@@ -287,6 +289,11 @@ public:
         QImage image(area.size(), QImage::Format_RGB32);
         image.fill(QColor(10, 20, 30));
         return image;
+    }
+    QCoro::Task<GrabResult> grabLater(QRect area) override
+    {
+        std::optional<QImage> image = grab(area);
+        co_return GrabResult { std::move(image), image ? QString() : failReason };
     }
 };
 

@@ -55,7 +55,7 @@ int openMessageBoxes()
 
 } // namespace
 
-TEST(HostDisplayPlatform, WaylandSessionsRunThroughXWaylandUnlessTheUserChose)
+TEST(HostDisplayPlatform, WaylandSessionsRunNativelyUnlessTheUserChose)
 {
     struct Case
     {
@@ -67,8 +67,23 @@ TEST(HostDisplayPlatform, WaylandSessionsRunThroughXWaylandUnlessTheUserChose)
     };
     const Case cases[] = {
         { "plain X11", {}, "x11", ":0", {}, {}, false, nullptr },
-        { "Wayland with XWayland", "wayland-0", "wayland", ":0", {}, "xcb", true, "XWayland" },
-        { "Wayland known only by session type", {}, "wayland", ":1", {}, "xcb", true, "XWayland" },
+        { "Wayland with XWayland", "wayland-0", "wayland", ":0", {}, "wayland;xcb", true, nullptr },
+        { "Wayland known only by session type",
+          {},
+          "wayland",
+          ":1",
+          {},
+          "wayland;xcb",
+          true,
+          nullptr },
+        { "Wayland known only by its display",
+          "wayland-0",
+          {},
+          {},
+          {},
+          "wayland;xcb",
+          true,
+          nullptr },
         { "Wayland, user picked xcb", "wayland-0", {}, ":0", "xcb", "xcb", false, "XWayland" },
         { "Wayland, user picked wayland",
           "wayland-0",
@@ -77,8 +92,7 @@ TEST(HostDisplayPlatform, WaylandSessionsRunThroughXWaylandUnlessTheUserChose)
           "wayland",
           "wayland",
           false,
-          "needs an X11 display" },
-        { "Wayland without X", "wayland-0", {}, {}, {}, {}, false, "needs an X11 display" },
+          nullptr },
     };
     for (const auto &c : cases) {
         ScopedEnvironment env({ { "WAYLAND_DISPLAY", c.wayland },

@@ -259,6 +259,10 @@ void FramewellHomeState::onInstanceCall(const engine::MethodCall &call,
             windowManager().focus();
         else
             openWindow(View::home);
+    } else if (call.method == "capture") {
+        // Answered at once: the start that asked has already gone, and the capture takes as
+        // long as the user keeps the cover open.
+        runDetached(captureRegion(), stepFailed("capture"));
     }
     if (reply)
         reply(engine::MethodResult::success());

@@ -28,6 +28,13 @@ void EngineHostWindow::Activate()
     }
 }
 
+void EngineHostWindow::Capture()
+{
+    if (instanceChannel) {
+        instanceChannel->invokeMethodNoReply("capture");
+    }
+}
+
 bool EngineHostWindow::OnWindowCreated()
 {
     if (!HostWindow::OnWindowCreated()) {

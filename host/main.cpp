@@ -1,3 +1,4 @@
+#include "host/command_line.h"
 #include "host/display_platform.h"
 #include "host/engine_host_window.h"
 #include "host/single_instance.h"
@@ -47,11 +48,18 @@ int main(int argc, char **argv)
 {
     using namespace pictarra::host;
 
+    QStringList rawArguments;
+    for (int i = 1; i < argc; ++i)
+        rawArguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine commandLine = parseCommandLine(rawArguments);
+
     const DisplayChoice display = chooseDisplayPlatform();
 
     SingleInstance instance(SingleInstance::defaultLocation());
     if (instance.acquire() == SingleInstance::Role::Secondary) {
-        SingleInstance::notifyRunning(instance.location());
+        SingleInstance::notifyRunning(instance.location(),
+                                      commandLine.capture ? SingleInstance::Request::Capture
+                                                          : SingleInstance::Request::Activate);
         return 0;
     }
 
@@ -90,10 +98,16 @@ int main(int argc, char **argv)
     EngineHostWindow window(arguments);
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                      &EngineHostWindow::Activate);
+    QObject::connect(&instance, &SingleInstance::captureRequested, &window,
+                     &EngineHostWindow::Capture);
     if (!window.Launch(QStringLiteral("Pictarra"), QPoint(10, 10), QSize(1280, 720))) {
         return 1;
     }
     window.SetQuitWhenClosed(true);
+    // Delivered after the application's start-up step, which was queued first: the capture
+    // finds the settings loaded and the tray built.
+    if (commandLine.capture)
+        window.Capture();
 
     showDisplayNoticeOnce(display);
     return app.exec();

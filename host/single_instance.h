@@ -36,6 +36,10 @@ public:
 
     static inline const char *const baseName = "Norvale.Pictarra";
     static inline const char *const activateMessage = "Norvale.Pictarra.Activate";
+    static inline const char *const captureMessage = "Norvale.Pictarra.Capture";
+
+    // What a later start asks of the running instance.
+    enum class Request { Activate, Capture };
 
     explicit SingleInstance(Location location, QObject *parent = nullptr);
     ~SingleInstance() override;
@@ -50,15 +54,17 @@ public:
     bool listen();
     QString errorString() const;
 
-    // Secondary: tells the running instance to come forward. Waits a short while for a primary
-    // that holds the lock but is not listening yet; false when nobody took the message.
-    static bool notifyRunning(const Location &location);
+    // Secondary: tells the running instance to come forward (or to capture). Waits a short while
+    // for a primary that holds the lock but is not listening yet; false when nobody took the
+    // message.
+    static bool notifyRunning(const Location &location, Request request = Request::Activate);
 
     const Location &location() const { return where; }
 
 Q_SIGNALS:
     // One per activation received, in arrival order.
     void activationRequested();
+    void captureRequested();
 
 private:
     void onNewConnection();

@@ -110,7 +110,8 @@ Screen *FramewellHomeState::buildScreen()
     }
     case View::settings: {
         auto inputs = [self] {
-            return SettingsScreen::Inputs { self->m_fields.settings, recordingAvailable };
+            return SettingsScreen::Inputs { self->m_fields.settings, recordingAvailable,
+                                            self->m_fields.desktopTrigger };
         };
         SettingsScreen::Actions actions {
             .onSave = call([](FramewellHomeState &s, const AppSettings &settings) {

@@ -127,6 +127,10 @@ QCoro::Task<> FramewellHomeState::bootstrap()
                     runDetached(self->showSignInComingSoon(), stepFailed("sign-in notice"));
             },
     });
+    m_deps.platform.hotKey->setDesktopTriggerHandler([self] {
+        if (self)
+            self->onDesktopTrigger();
+    });
     const bool registered = registerHotKey();
     hideWindow();
     // Without a tray on the desktop the icon would be the only way in: show the home window
@@ -137,7 +141,7 @@ QCoro::Task<> FramewellHomeState::bootstrap()
         auto warning = warnHotKeyUnavailable();
         co_await warning;
     } else {
-        auto explanation = explainShortcutNeedsX11();
+        auto explanation = explainShortcutBinding();
         co_await explanation;
     }
 }
@@ -346,6 +350,7 @@ void FramewellHomeState::dispose()
     m_deps.platform.tray->removeListener(this);
     m_deps.platform.appearance->removeChangeHandler(m_appearanceHandler);
     m_deps.trimTimer->stop();
+    m_deps.platform.hotKey->setDesktopTriggerHandler({});
     m_deps.platform.hotKey->unregisterAll();
 }
 

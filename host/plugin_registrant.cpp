@@ -35,6 +35,7 @@ void RegisterAllPlugins(engine::Engine &engine, QWidget *hostWindow)
     auto &hotKeys = engine.registrarForPlugin("hotkey_manager");
     publish(hotKeys, createGlobalHotKey());
     publish(hotKeys, createHotKeyProbe());
+    publish(hotKeys, createDesktopShortcutSettings());
 
     publish(engine.registrarForPlugin("screen_capturer"), createScreenGrabber());
     publish(engine.registrarForPlugin("screen_retriever"), createAppearance());

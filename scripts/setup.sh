@@ -32,6 +32,9 @@ packages=(
     dbus dbus-bin dbus-x11 xterm procps fonts-dejavu-core pulseaudio pulseaudio-utils
     # a compositing manager, for see-through window corners on the test desktop
     xcompmgr
+    # GNOME's custom-shortcut settings schema, written where no shortcut portal exists (the
+    # tests write it into a private key file, never into the machine's settings)
+    gnome-settings-daemon-common libglib2.0-dev
 )
 # fonts come from npm; use the machine's Node.js when it has one
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -16,6 +16,8 @@ class QPushButton;
 
 namespace pictarra::app {
 
+class StyledText;
+
 class ChevronRow;
 class OptionRadio;
 class ScrollList;
@@ -36,6 +38,9 @@ public:
         AppSettings settings;
         // Whether the "Recording" tab is offered.
         bool recordingTab = false;
+        // What the desktop reports as the trigger of the capture shortcut, where the desktop
+        // takes the key (and the user changes it there); empty elsewhere.
+        QString desktopTrigger = {};
     };
     struct Actions
     {
@@ -87,6 +92,7 @@ private:
     QButtonGroup *m_hotKeys = nullptr;
     OptionRadio *m_customRadio = nullptr;
     QPushButton *m_recordButton = nullptr;
+    StyledText *m_desktopTrigger = nullptr;
     SwitchRow *m_autoCopy = nullptr;
     SwitchRow *m_autoUpload = nullptr;
     ChevronRow *m_folderRow = nullptr;

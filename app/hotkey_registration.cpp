@@ -8,6 +8,8 @@
 #include "app/services/tray_service.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace pictarra::app {
@@ -106,10 +108,11 @@ QCoro::Task<> FramewellHomeState::warnHotKeyUnavailable()
 
 QString FramewellHomeState::captureCommand()
 {
-    // The program as it runs now, so that the shortcut works from a build folder as well; GNOME
-    // splits the command as a shell would.
-    QString program = QCoreApplication::applicationFilePath();
-    if (program.isEmpty())
+    // The command beside the program that runs now, so that the shortcut works from a build
+    // folder as well; GNOME splits the command as a shell would.
+    const QFileInfo running(QCoreApplication::applicationFilePath());
+    QString program = running.dir().filePath(QStringLiteral("pictarra"));
+    if (running.fileName().isEmpty() || !QFileInfo(program).isExecutable())
         program = QStringLiteral("pictarra");
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+-]+$"));
     if (!plain.match(program).hasMatch())

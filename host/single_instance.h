@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/instance_messages.h"
+
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -34,9 +36,9 @@ public:
     static Location defaultLocation();
     static Location locationIn(const QString &directory, const QString &suffix = {});
 
-    static inline const char *const baseName = "Norvale.Pictarra";
-    static inline const char *const activateMessage = "Norvale.Pictarra.Activate";
-    static inline const char *const captureMessage = "Norvale.Pictarra.Capture";
+    static inline const char *const baseName = instance::socketName;
+    static inline const char *const activateMessage = instance::activateMessage;
+    static inline const char *const captureMessage = instance::captureMessage;
 
     // What a later start asks of the running instance.
     enum class Request { Activate, Capture };

@@ -115,7 +115,7 @@ Screen *FramewellHomeState::buildScreen()
     case View::settings: {
         auto inputs = [self] {
             return SettingsScreen::Inputs { self->m_fields.settings, recordingAvailable,
-                                            self->startAtLogin() };
+                                            self->startAtLogin(), self->m_fields.desktopTrigger };
         };
         SettingsScreen::Actions actions {
             .onSave = call([](FramewellHomeState &s, const AppSettings &settings) {

@@ -144,6 +144,10 @@ QCoro::Task<> FramewellHomeState::bootstrap()
                     runDetached(self->stopRecording(), stepFailed("stopping the recording"));
             },
     });
+    m_deps.platform.hotKey->setDesktopTriggerHandler([self] {
+        if (self)
+            self->onDesktopTrigger();
+    });
     const bool registered = registerHotKey();
     hideWindow();
     // Without a tray on the desktop the icon would be the only way in: show the home window
@@ -154,7 +158,7 @@ QCoro::Task<> FramewellHomeState::bootstrap()
         auto warning = warnHotKeyUnavailable();
         co_await warning;
     } else {
-        auto explanation = explainShortcutNeedsX11();
+        auto explanation = explainShortcutBinding();
         co_await explanation;
     }
 }
@@ -299,6 +303,10 @@ void FramewellHomeState::onInstanceCall(const engine::MethodCall &call,
             windowManager().focus();
         else
             openWindow(View::home);
+    } else if (call.method == "capture") {
+        // Answered at once: the start that asked has already gone, and the capture takes as
+        // long as the user keeps the cover open.
+        runDetached(captureRegion(), stepFailed("capture"));
     }
     if (reply)
         reply(engine::MethodResult::success());
@@ -408,6 +416,7 @@ void FramewellHomeState::dispose()
     m_deps.platform.tray->removeListener(this);
     m_deps.platform.appearance->removeChangeHandler(m_appearanceHandler);
     m_deps.trimTimer->stop();
+    m_deps.platform.hotKey->setDesktopTriggerHandler({});
     m_deps.platform.hotKey->unregisterAll();
 }
 

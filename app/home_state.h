@@ -60,6 +60,9 @@ struct HomeFields
     // The running recording shows nothing of the program: no window is mapped, and the
     // controller drives the recorder itself (the shortcut's full-screen recording).
     bool recordingHidden = false;
+    // The desktop's own words for the capture shortcut's trigger, where the desktop takes the
+    // key; empty elsewhere and until it answers.
+    QString desktopTrigger;
 };
 
 // The home controller: owns the single window, its view and window state, the settings in
@@ -160,8 +163,13 @@ public:
     bool registerHotKey();
     QCoro::Task<> warnHotKeyUnavailable();
     static QString unavailableText(const QStringList &labels);
-    // Where the desktop cannot give any program a global shortcut (no X11 display), says so once.
-    QCoro::Task<> explainShortcutNeedsX11();
+    // The desktop has answered (or changed) what triggers the capture shortcut.
+    void onDesktopTrigger();
+    // Where the desktop gives no program a global shortcut, says once how to bind one in the
+    // desktop's own settings, and on GNOME offers to add it there.
+    QCoro::Task<> explainShortcutBinding();
+    // The command such a desktop shortcut runs.
+    static QString captureCommand();
 
 signals:
     // The recording view was left (saved, failed or cancelled).

@@ -8,7 +8,16 @@
 #include "app/services/notice_memory.h"
 #include "app/services/tray_service.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
 namespace pictarra::app {
+
+namespace {
+const QString kCaptureShortcutId = QStringLiteral("capture");
+} // namespace
 
 bool FramewellHomeState::isHotKeyFree(const plugins::HotKey &hotKey)
 {
@@ -19,12 +28,17 @@ bool FramewellHomeState::registerHotKey()
 {
     plugins::GlobalHotKey &plugin = *m_deps.platform.hotKey;
     plugin.unregisterAll();
+    m_fields.desktopTrigger.clear();
     QStringList unavailable;
-    const std::optional<plugins::HotKey> hotKey = resolveHotKey(m_fields.settings);
+    std::optional<plugins::HotKey> hotKey = resolveHotKey(m_fields.settings);
+    // A name that stays the same from one start to the next: where the desktop keeps our
+    // shortcut (and what the user made of it), it finds it again by this name.
+    if (hotKey)
+        hotKey->identifier = kCaptureShortcutId;
     bool active = true;
     if (hotKey && !plugin.isAvailable()) {
         // Nothing can be registered in this session, and a probe would only report the
-        // combination as taken: nobody holds it. explainShortcutNeedsX11 tells the user.
+        // combination as taken: nobody holds it. explainShortcutBinding tells the user.
         active = false;
     } else if (hotKey) {
         active = isHotKeyFree(*hotKey);
@@ -108,6 +122,21 @@ void FramewellHomeState::registerRecordingHotKeys(QStringList &unavailable)
     }
 }
 
+void FramewellHomeState::onDesktopTrigger()
+{
+    const std::optional<plugins::DesktopTrigger> trigger =
+        m_deps.platform.hotKey->desktopTrigger(kCaptureShortcutId);
+    if (!trigger)
+        return;
+    m_fields.desktopTrigger = trigger->refused ? QString() : trigger->description;
+    if (trigger->refused && m_fields.hotKeyActive) {
+        // Turned down in the desktop's own dialog: the shortcut is as good as taken.
+        m_fields.hotKeyActive = false;
+        m_deps.trayService->setShortcutHint(std::nullopt);
+    }
+    rebuild();
+}
+
 QString FramewellHomeState::unavailableText(const QStringList &labels)
 {
     const bool one = labels.size() == 1;
@@ -136,22 +165,61 @@ QCoro::Task<> FramewellHomeState::warnHotKeyUnavailable()
         openWindow(View::settings);
 }
 
-QCoro::Task<> FramewellHomeState::explainShortcutNeedsX11()
+QString FramewellHomeState::captureCommand()
 {
-    if (m_deps.platform.hotKey->isAvailable() || !resolveHotKey(m_fields.settings))
+    // The command beside the program that runs now, so that the shortcut works from a build
+    // folder as well; GNOME splits the command as a shell would.
+    const QFileInfo running(QCoreApplication::applicationFilePath());
+    QString program = running.dir().filePath(QStringLiteral("pictarra"));
+    if (running.fileName().isEmpty() || !QFileInfo(program).isExecutable())
+        program = QStringLiteral("pictarra");
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+-]+$"));
+    if (!plain.match(program).hasMatch())
+        program = QLatin1Char('\'') + program.replace(QLatin1String("'"), QLatin1String("'\\''")) +
+            QLatin1Char('\'');
+    return program + QStringLiteral(" --capture");
+}
+
+QCoro::Task<> FramewellHomeState::explainShortcutBinding()
+{
+    QPointer self(this);
+    const std::optional<plugins::HotKey> hotKey = resolveHotKey(m_fields.settings);
+    if (m_deps.platform.hotKey->isAvailable() || !hotKey)
         co_return;
-    if (m_deps.notices && !m_deps.notices->firstTime(QStringLiteral("shortcut-needs-x11")))
+    if (m_deps.notices && !m_deps.notices->firstTime(QStringLiteral("shortcut-binding")))
         co_return;
     if (!m_fields.windowShown)
         openWindow(View::home);
+    plugins::DesktopShortcutSettings *desktop = m_deps.platform.desktopShortcuts;
+    const bool canAdd = desktop && desktop->canAddCustomShortcut();
+    const QString label = resolveHotKeyLabel(m_fields.settings);
     const ModalDialog::Content content {
-        QStringLiteral("Shortcut turned off"),
-        QStringLiteral("Pictarra's global shortcut needs an X11 session, and this session has no "
-                       "X11 display that Pictarra can use, so the shortcut is turned off."),
-        QString(), QStringLiteral("OK")
+        QStringLiteral("Shortcut unavailable"),
+        QStringLiteral("This desktop doesn't let programs set their own shortcuts, so to take a "
+                       "screenshot with ") +
+            label +
+            QStringLiteral(", add a custom shortcut that runs \"pictarra --capture\" in your "
+                           "desktop's keyboard settings."),
+        canAdd ? QStringLiteral("Later") : QString(),
+        canAdd ? QStringLiteral("Add shortcut") : QStringLiteral("OK")
     };
     auto dialog = showModalDialog(this, content);
-    co_await dialog;
+    const std::optional<bool> answer = co_await dialog;
+    if (!self || !canAdd || answer != true)
+        co_return;
+    // Written only now, on the user's word.
+    const QString failure = desktop->addCustomShortcut(
+        QStringLiteral("Pictarra: take a screenshot"), captureCommand(), *hotKey);
+    const ModalDialog::Content result = failure.isEmpty()
+        ? ModalDialog::Content { QStringLiteral("Shortcut added"),
+                                 label +
+                                     QStringLiteral(" now takes a screenshot. You can change "
+                                                    "it in your desktop's keyboard settings."),
+                                 QString(), QStringLiteral("OK") }
+        : ModalDialog::Content { QStringLiteral("Couldn't add the shortcut"),
+                                 failure + QStringLiteral("."), QString(), QStringLiteral("OK") };
+    auto confirmation = showModalDialog(this, result);
+    co_await confirmation;
 }
 
 } // namespace pictarra::app

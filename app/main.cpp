@@ -14,6 +14,7 @@ plugins::Platform platformFrom(engine::Engine &engine)
     platform.fileSelector = engine.find<plugins::FileSelector>("file_selector");
     platform.hotKey = engine.find<plugins::GlobalHotKey>("hotkey_manager");
     platform.hotKeyProbe = engine.find<plugins::HotKeyProbe>("hotkey_manager");
+    platform.desktopShortcuts = engine.find<plugins::DesktopShortcutSettings>("hotkey_manager");
     platform.screenGrabber = engine.find<plugins::ScreenGrabber>("screen_capturer");
     platform.appearance = engine.find<plugins::Appearance>("screen_retriever");
     platform.clipboard = engine.find<plugins::Clipboard>("clipboard");

@@ -9,7 +9,7 @@
 // faulted in for the capture.
 //
 //   e2e_shortcut_bench <pictarra executable> [--runs N] [--rounds N] [--gap SECONDS]
-//                      [--cases first,prewarmed,apart] [--no-peers]
+//                      [--cases first,prewarmed,apart,command] [--no-peers]
 //
 // Cases:
 //   first      a new process each run (--runs, default 20), its first capture
@@ -18,6 +18,9 @@
 //              meet them, side by side in one run with ksnip's global hotkey and `flameshot gui`
 //              (unless --no-peers), the tools taking turns in rotating order, --rounds rounds
 //              (default 12)
+//   command    one resident Pictarra, captures --gap seconds apart, taking turns between its
+//              shortcut and a second start `pictarra --capture` (--rounds each), with how long
+//              that start takes to exit; goal: --capture within 1.2 x the shortcut's time
 //
 // Runs on an X desktop with a window manager and a tray (scripts/test-desktop.sh), which gives it
 // the private XDG_CONFIG_HOME where the tools' configurations are written. Pictarra gets the
@@ -50,7 +53,7 @@ struct Options
     int runs = 20;
     int rounds = 12;
     int gapSeconds = 10;
-    std::set<std::string> cases { "first", "prewarmed", "apart" };
+    std::set<std::string> cases { "first", "prewarmed", "apart", "command" };
     bool peers = true;
 };
 
@@ -383,6 +386,41 @@ std::vector<Series> apartCaptures(Bench &bench, const Options &o)
     return result;
 }
 
+// The shortcut and `pictarra --capture` taking turns on the same resident Pictarra, in an order
+// that alternates every round.
+std::vector<Series> commandCaptures(Bench &bench, const Options &o, std::vector<double> &exits,
+                                    int &failedExits)
+{
+    auto resident = makePictarra(o.pictarra);
+    auto command = makePictarraCommand(o.pictarra);
+    const std::string apart = " " + std::to_string(o.gapSeconds) + " s apart";
+    std::vector<Series> result { { "Pictarra shortcut" + apart, {}, 0 },
+                                 { "Pictarra --capture" + apart, {}, 0 } };
+    if (!resident->start(bench.x()) || !bench.capture(*resident, false)) {
+        result[0].failures = result[1].failures = o.rounds;
+        return result;
+    }
+    Tool *const triggers[] = { resident.get(), command.get() };
+    auto lastClosed = Clock::now();
+    for (int round = 0; round < o.rounds; ++round) {
+        for (size_t k = 0; k < 2; ++k) {
+            const size_t t = (k + static_cast<size_t>(round)) % 2;
+            std::this_thread::sleep_until(lastClosed + std::chrono::seconds(o.gapSeconds));
+            const std::optional<Sample> s = bench.capture(*triggers[t], true);
+            lastClosed = Clock::now();
+            if (s)
+                result[t].samples.push_back(*s);
+            else
+                ++result[t].failures;
+        }
+    }
+    exits = command->exitTimes();
+    failedExits = command->failedExits();
+    command->stop();
+    resident->stop();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -391,7 +429,7 @@ int main(int argc, char **argv)
     if (!options) {
         std::fprintf(stderr,
                      "usage: %s <pictarra executable> [--runs N] [--rounds N] [--gap SECONDS] "
-                     "[--cases first,prewarmed,apart] [--no-peers]\n",
+                     "[--cases first,prewarmed,apart,command] [--no-peers]\n",
                      argv[0]);
         return 2;
     }
@@ -419,6 +457,22 @@ int main(int argc, char **argv)
         if (all.size() > 1 && !all[0].samples.empty() && !all[1].samples.empty())
             std::printf("Pictarra / ksnip, mapped: %.2f\n",
                         medianMapped(all[0]) / medianMapped(all[1]));
+    }
+    if (o.cases.count("command")) {
+        std::vector<double> exits;
+        int failedExits = 0;
+        const std::vector<Series> both = commandCaptures(bench, o, exits, failedExits);
+        for (const Series &series : both)
+            done(series);
+        std::printf("pictarra --capture exited with 0 after %s ms",
+                    figure(exits, size_t(o.rounds)).c_str());
+        if (failedExits)
+            std::printf(";  FAILED %d", failedExits);
+        std::printf("\n");
+        ok = ok && failedExits == 0;
+        if (!both[0].samples.empty() && !both[1].samples.empty())
+            std::printf("--capture / shortcut, mapped: %.2f (goal <= 1.2)\n",
+                        medianMapped(both[1]) / medianMapped(both[0]));
     }
     return ok ? 0 : 1;
 }

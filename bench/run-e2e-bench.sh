@@ -2,7 +2,8 @@
 # Whole-program benchmarks on a throw-away desktop, at 1920x1080 and 3840x2160: capture shortcut
 # -> cover shown and drawn for the first capture after start, for captures 150 ms apart
 # (prewarmed cover) and for captures 10 s apart (after the memory trim, as users meet them)
-# side by side with ksnip's hotkey and `flameshot gui`; memory (PSS) while waiting.
+# side by side with ksnip's hotkey and `flameshot gui`; memory (PSS) while waiting; and the
+# shortcut beside a second start `pictarra --capture` on the same resident Pictarra.
 #
 #   bench/run-e2e-bench.sh [build dir] [runs] [rounds]     (defaults: build, 20, 12)
 #

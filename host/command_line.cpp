@@ -2,18 +2,21 @@
 
 namespace pictarra::host {
 
-CommandLineAction ParseCommandLine(const std::vector<std::string> &arguments)
+CommandLine ParseCommandLine(const std::vector<std::string> &arguments)
 {
+    CommandLine line;
     for (const std::string &argument : arguments) {
         // Past "--" nothing is an option of ours.
         if (argument == "--")
             break;
         if (argument == "--help" || argument == "-h")
-            return CommandLineAction::PrintHelp;
+            return { CommandLineAction::PrintHelp, false };
         if (argument == "--version")
-            return CommandLineAction::PrintVersion;
+            return { CommandLineAction::PrintVersion, false };
+        if (argument == "--capture")
+            line.capture = true;
     }
-    return CommandLineAction::Run;
+    return line;
 }
 
 std::string VersionText()

@@ -27,6 +27,13 @@ void EngineHostWindow::Activate()
     }
 }
 
+void EngineHostWindow::Capture()
+{
+    if (instanceChannel) {
+        instanceChannel->invokeMethodNoReply("capture");
+    }
+}
+
 bool EngineHostWindow::OnWindowCreated()
 {
     if (!HostWindow::OnWindowCreated()) {

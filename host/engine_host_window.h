@@ -36,6 +36,8 @@ public:
     // Sends "activate" to the application without waiting for an answer; ignored while there is
     // no instance channel yet.
     void Activate();
+    // Sends "capture" the same way: a later start with --capture, or this start's own.
+    void Capture();
 
 protected:
     bool OnWindowCreated() override;

@@ -49,7 +49,9 @@ int main(int argc, char **argv)
 {
     using namespace pictarra::host;
 
-    switch (ParseCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc))) {
+    const CommandLine commandLine =
+        ParseCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    switch (commandLine.action) {
     case CommandLineAction::PrintVersion:
         std::fputs(VersionText().c_str(), stdout);
         return 0;
@@ -64,7 +66,9 @@ int main(int argc, char **argv)
 
     SingleInstance instance(SingleInstance::defaultLocation());
     if (instance.acquire() == SingleInstance::Role::Secondary) {
-        SingleInstance::notifyRunning(instance.location());
+        SingleInstance::notifyRunning(instance.location(),
+                                      commandLine.capture ? SingleInstance::Request::Capture
+                                                          : SingleInstance::Request::Activate);
         return 0;
     }
 
@@ -103,10 +107,16 @@ int main(int argc, char **argv)
     EngineHostWindow window(arguments);
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                      &EngineHostWindow::Activate);
+    QObject::connect(&instance, &SingleInstance::captureRequested, &window,
+                     &EngineHostWindow::Capture);
     if (!window.Launch(QStringLiteral("Pictarra"), QPoint(10, 10), QSize(1280, 720))) {
         return 1;
     }
     window.SetQuitWhenClosed(true);
+    // Delivered after the application's start-up step, which was queued first: the capture
+    // finds the settings loaded and the tray built.
+    if (commandLine.capture)
+        window.Capture();
 
     showDisplayNoticeOnce(display);
     return app.exec();

@@ -36,6 +36,7 @@ void RegisterAllPlugins(engine::Engine &engine, QWidget *hostWindow)
     auto &hotKeys = engine.registrarForPlugin("hotkey_manager");
     publish(hotKeys, createGlobalHotKey());
     publish(hotKeys, createHotKeyProbe());
+    publish(hotKeys, createDesktopShortcutSettings());
 
     publish(engine.registrarForPlugin("screen_capturer"),
             runsOnWayland() ? createPortalScreenGrabber() : createScreenGrabber());

@@ -171,10 +171,11 @@ QString SingleInstance::errorString() const
         .arg(where.socketPath, server ? server->errorString() : QString());
 }
 
-bool SingleInstance::notifyRunning(const Location &location)
+bool SingleInstance::notifyRunning(const Location &location, Request request)
 {
     const QByteArray path = QFile::encodeName(location.socketPath);
-    const QByteArray message = QByteArray(activateMessage) + '\n';
+    const QByteArray message =
+        QByteArray(request == Request::Capture ? captureMessage : activateMessage) + '\n';
     const auto deadline = std::chrono::steady_clock::now() + notifyPatience;
     for (;;) {
         switch (deliverOnce(path, message)) {
@@ -209,6 +210,8 @@ void SingleInstance::onReadyRead(QLocalSocket *socket)
         const QByteArray line = socket->readLine().trimmed();
         if (line == activateMessage) {
             Q_EMIT activationRequested();
+        } else if (line == captureMessage) {
+            Q_EMIT captureRequested();
         }
     }
     if (socket->bytesAvailable() > maxPending) {

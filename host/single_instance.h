@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/instance_messages.h"
+
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -34,8 +36,12 @@ public:
     static Location defaultLocation();
     static Location locationIn(const QString &directory, const QString &suffix = {});
 
-    static inline const char *const baseName = "Norvale.Pictarra";
-    static inline const char *const activateMessage = "Norvale.Pictarra.Activate";
+    static inline const char *const baseName = instance::socketName;
+    static inline const char *const activateMessage = instance::activateMessage;
+    static inline const char *const captureMessage = instance::captureMessage;
+
+    // What a later start asks of the running instance.
+    enum class Request { Activate, Capture };
 
     explicit SingleInstance(Location location, QObject *parent = nullptr);
     ~SingleInstance() override;
@@ -50,15 +56,17 @@ public:
     bool listen();
     QString errorString() const;
 
-    // Secondary: tells the running instance to come forward. Waits a short while for a primary
-    // that holds the lock but is not listening yet; false when nobody took the message.
-    static bool notifyRunning(const Location &location);
+    // Secondary: tells the running instance to come forward (or to capture). Waits a short while
+    // for a primary that holds the lock but is not listening yet; false when nobody took the
+    // message.
+    static bool notifyRunning(const Location &location, Request request = Request::Activate);
 
     const Location &location() const { return where; }
 
 Q_SIGNALS:
     // One per activation received, in arrival order.
     void activationRequested();
+    void captureRequested();
 
 private:
     void onNewConnection();

@@ -3,6 +3,7 @@
 #include "plugins/appearance/appearance.h"
 #include "plugins/clipboard/clipboard.h"
 #include "plugins/file_selector/file_selector.h"
+#include "plugins/hotkey/desktop_shortcut_settings.h"
 #include "plugins/hotkey/hotkey.h"
 #include "plugins/screen/screen_grabber.h"
 #include "plugins/tray/tray.h"
@@ -19,6 +20,8 @@ struct Platform
     Tray *tray = nullptr;
     GlobalHotKey *hotKey = nullptr;
     HotKeyProbe *hotKeyProbe = nullptr;
+    // Where no shortcut can be taken; none where the application has no use for it (tests).
+    DesktopShortcutSettings *desktopShortcuts = nullptr;
     ScreenGrabber *screenGrabber = nullptr;
     Clipboard *clipboard = nullptr;
     FileSelector *fileSelector = nullptr;

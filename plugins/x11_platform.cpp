@@ -3,6 +3,7 @@
 #include "plugins/appearance/qt_appearance.h"
 #include "plugins/clipboard/qt_clipboard.h"
 #include "plugins/file_selector/qt_file_selector.h"
+#include "plugins/hotkey/gnome_shortcut_settings.h"
 #include "plugins/hotkey/x11_global_hotkey.h"
 #include "plugins/hotkey/x11_hotkey_probe.h"
 #include "plugins/screen/x11_screen_grabber.h"
@@ -30,6 +31,11 @@ std::unique_ptr<GlobalHotKey> createGlobalHotKey()
 std::unique_ptr<HotKeyProbe> createHotKeyProbe()
 {
     return std::make_unique<X11HotKeyProbe>();
+}
+
+std::unique_ptr<DesktopShortcutSettings> createDesktopShortcutSettings()
+{
+    return std::make_unique<GnomeShortcutSettings>();
 }
 
 std::unique_ptr<ScreenGrabber> createScreenGrabber()

@@ -15,6 +15,7 @@ std::unique_ptr<WindowManager> createWindowManager(QWidget *hostWindow);
 std::unique_ptr<Tray> createTray();
 std::unique_ptr<GlobalHotKey> createGlobalHotKey();
 std::unique_ptr<HotKeyProbe> createHotKeyProbe();
+std::unique_ptr<DesktopShortcutSettings> createDesktopShortcutSettings();
 std::unique_ptr<ScreenGrabber> createScreenGrabber();
 std::unique_ptr<Clipboard> createClipboard();
 std::unique_ptr<FileSelector> createFileSelector(QWidget *parent);

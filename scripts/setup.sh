@@ -42,6 +42,9 @@ packages=(
     xdg-desktop-portal-gtk pipewire wireplumber python3-dbus python3-gi qt6-wayland
     # the tests' virtual pointer (a small Wayland client)
     libwayland-dev libwayland-bin
+    # GNOME's custom-shortcut settings schema, written where no shortcut portal exists (the
+    # tests write it into a private key file, never into the machine's settings)
+    gnome-settings-daemon-common libglib2.0-dev
 )
 # fonts come from npm; use the machine's Node.js when it has one
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -61,7 +61,13 @@ QString AutostartEntry::defaultPath()
 
 QString AutostartEntry::defaultCommand()
 {
-    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    // What users run is the `pictarra` command beside the program (it starts the program when
+    // none runs); the program itself where that command is missing.
+    QString self = QFileInfo(QDir(QCoreApplication::applicationDirPath())
+                                 .filePath(QStringLiteral("pictarra")))
+                       .canonicalFilePath();
+    if (self.isEmpty())
+        self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
     const QString onPath = QStandardPaths::findExecutable(QStringLiteral("pictarra"));
     if (!onPath.isEmpty() && QFileInfo(onPath).canonicalFilePath() == self)
         return QStringLiteral("pictarra");

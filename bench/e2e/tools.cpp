@@ -178,6 +178,63 @@ private:
     std::string m_executable;
 };
 
+// A second start with --capture, handing the capture to the resident Pictarra. A thread waits
+// for each start to end, so that its exit is timed as it happens, not when the cover is gone.
+class PictarraCommand final : public Tool
+{
+public:
+    explicit PictarraCommand(std::string executable)
+        : m_executable(std::move(executable))
+    { }
+    ~PictarraCommand() override { join(); }
+    std::string name() const override { return "Pictarra --capture"; }
+    bool start(XSession &) override { return true; }
+    Clock::time_point trigger(XSession &) override
+    {
+        join();
+        const auto at = Clock::now();
+        std::vector<char *> args { m_executable.data(), const_cast<char *>("--capture"), nullptr };
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) {
+            ++m_failedExits;
+            return at;
+        }
+        m_waiter = std::thread([this, pid, at] {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            const auto ended = Clock::now();
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                m_exits.push_back(std::chrono::duration<double, std::milli>(ended - at).count());
+            else
+                ++m_failedExits;
+        });
+        return at;
+    }
+    void stop() override { join(); }
+    std::vector<double> exitTimes() override
+    {
+        join();
+        return m_exits;
+    }
+    int failedExits() override
+    {
+        join();
+        return m_failedExits;
+    }
+
+private:
+    void join()
+    {
+        if (m_waiter.joinable())
+            m_waiter.join();
+    }
+
+    std::string m_executable;
+    std::thread m_waiter;
+    std::vector<double> m_exits;
+    int m_failedExits = 0;
+};
+
 class Ksnip final : public Tool
 {
 public:
@@ -250,6 +307,11 @@ private:
 std::unique_ptr<Tool> makePictarra(std::string executable)
 {
     return std::make_unique<Pictarra>(std::move(executable));
+}
+
+std::unique_ptr<Tool> makePictarraCommand(std::string executable)
+{
+    return std::make_unique<PictarraCommand>(std::move(executable));
 }
 
 std::unique_ptr<Tool> makeKsnip()

@@ -52,6 +52,10 @@ public:
     virtual void stop() { m_process.stop(); }
     // The resident process whose memory counts.
     const Process &process() const { return m_process; }
+    // For a trigger that starts a process of its own: how long each such start took to end
+    // with 0 (ms from the trigger), and how many did not.
+    virtual std::vector<double> exitTimes() { return {}; }
+    virtual int failedExits() { return 0; }
 
 protected:
     Process m_process;
@@ -59,6 +63,8 @@ protected:
 
 // Pictarra with the capture shortcut Ctrl+Alt+S (ksnip holds Ctrl+Shift+S in a shared run).
 std::unique_ptr<Tool> makePictarra(std::string executable);
+// `pictarra --capture`, which hands the capture to a Pictarra already running (makePictarra's).
+std::unique_ptr<Tool> makePictarraCommand(std::string executable);
 std::unique_ptr<Tool> makeKsnip();
 std::unique_ptr<Tool> makeFlameshot();
 

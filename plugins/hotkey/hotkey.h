@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace pictarra::plugins {
@@ -28,6 +29,16 @@ struct HotKey
     HotKeyScope scope = HotKeyScope::system;
 };
 
+// What the desktop made of a shortcut, where the desktop rather than the program takes the key
+// (and the user may change it in the desktop's own settings).
+struct DesktopTrigger
+{
+    // The user or the desktop turned the shortcut down.
+    bool refused = false;
+    // The desktop's own words for the trigger ("Ctrl+Shift+S"); may be empty.
+    QString description;
+};
+
 // System-wide shortcuts; the handler runs on the UI thread each time the combination is pressed.
 class GlobalHotKey
 {
@@ -40,6 +51,15 @@ public:
     // Throws std::runtime_error when the platform refuses the registration.
     virtual void registerHotKey(const HotKey &hotKey,
                                 std::function<void(const HotKey &)> keyDownHandler) = 0;
+
+    // None where the program takes the key itself, and while the desktop has not answered yet.
+    virtual std::optional<DesktopTrigger> desktopTrigger(const QString &identifier)
+    {
+        Q_UNUSED(identifier);
+        return std::nullopt;
+    }
+    // Called on the UI thread whenever desktopTrigger may give something new.
+    virtual void setDesktopTriggerHandler(std::function<void()> handler) { Q_UNUSED(handler); }
 };
 
 // Asks the display server directly whether this process could take a combination right now.

@@ -85,17 +85,22 @@ protected:
         return settled ? last : QImage();
     }
 
-    // Presses the shortcut with the pointer at `pointer` and checks the cover: exactly the
-    // monitor, no decoration, showing what the screen showed before under the editor's even
-    // dim (all but the hint). Keeps the monitor and the picture for the checks that follow.
-    void captureAndCheckCover(QPoint pointer)
+    // Presses the shortcut (or runs `trigger`) with the pointer at `pointer` and checks the
+    // cover: exactly the monitor, no decoration, showing what the screen showed before under the
+    // editor's even dim (all but the hint and `notCompared`). Keeps the monitor and the picture
+    // for the checks that follow.
+    void captureAndCheckCover(QPoint pointer, const std::function<void()> &trigger = {},
+                              const QRegion &notCompared = {})
     {
         display.movePointer(pointer);
         frozenMonitor = monitorAt(pointer);
         frozen = stillScreen(frozenMonitor);
         ASSERT_FALSE(frozen.isNull());
 
-        pressCaptureShortcut(display);
+        if (trigger)
+            trigger();
+        else
+            pressCaptureShortcut(display);
         const auto cover = app.waitForShownWindow(
             [&](const WindowInfo &w) { return w.geometry == frozenMonitor; });
         ASSERT_TRUE(cover) << "no window covering the monitor " << describe(frozenMonitor)
@@ -103,7 +108,7 @@ protected:
         EXPECT_EQ(display.frameGeometry(cover->id), frozenMonitor) << "the cover has a border";
         const QRegion all(QRect(QPoint(0, 0), frozenMonitor.size()));
         EXPECT_TRUE(waitForCoverPixels(display, frozenMonitor, frozen, {},
-                                       all - hintArea(frozenMonitor.size())));
+                                       all - hintArea(frozenMonitor.size()) - notCompared));
     }
 
     // A left-button drag through XTest, in monitor coordinates (physical pixels).
@@ -327,6 +332,50 @@ TEST_F(PictarraTest, ShortcutPressedTwiceQuicklyGivesOneCover)
             return shown.size() == 1 && shown.front().geometry == monitor;
         },
         kQuietPeriod));
+}
+
+TEST_F(PictarraTest, CaptureCommandHandsTheCaptureToTheRunningInstanceAndExitsWithZero)
+{
+    startPictarra();
+    Terminal terminal(display);
+    ASSERT_TRUE(terminal.open(QPoint(200, 150)));
+    const qint64 firstPid = app.process().pid();
+
+    ASSERT_NO_FATAL_FAILURE(captureAndCheckCover(QPoint(700, 400), [&] {
+        EXPECT_EQ(app.startAgain({ QStringLiteral("--capture") }), 0);
+    }));
+    // A second --capture while the cover is up changes nothing.
+    EXPECT_EQ(app.startAgain({ QStringLiteral("--capture") }), 0);
+    EXPECT_TRUE(staysTrue(
+        [&] {
+            const auto shown = app.shownWindows();
+            return shown.size() == 1 && shown.front().geometry == frozenMonitor;
+        },
+        kQuietPeriod));
+    display.pressKeys({ "Escape" });
+    EXPECT_TRUE(app.waitUntilHidden()) << "Esc did not hide the cover";
+    EXPECT_TRUE(app.process().isRunning());
+    EXPECT_EQ(app.process().pid(), firstPid);
+}
+
+TEST_F(PictarraTest, CaptureCommandWithNoInstanceStartsTheProgramAndCovers)
+{
+    Terminal terminal(display);
+    ASSERT_TRUE(terminal.open(QPoint(200, 150)));
+    ChildProcess first(pictarraPath(), { QStringLiteral("--capture") });
+
+    // The program's own tray icon joins the picture between the look before and the grab: the
+    // tray's strip along the bottom edge is left out.
+    const QSize screen = display.screenSize();
+    const QRegion trayStrip(0, screen.height() - 28, screen.width(), 28);
+    ASSERT_NO_FATAL_FAILURE(captureAndCheckCover(
+        QPoint(700, 400), [&] { ASSERT_TRUE(first.start()) << first.errorString().toStdString(); },
+        trayStrip));
+    display.pressKeys({ "Escape" });
+    EXPECT_TRUE(app.waitUntilHidden()) << "Esc did not hide the cover";
+    // It stays, in the tray, as any first start does.
+    EXPECT_TRUE(waitUntil([&] { return app.trayIcon() != XCB_WINDOW_NONE; }));
+    EXPECT_TRUE(staysTrue([&] { return first.isRunning(); }, kQuietPeriod));
 }
 
 TEST_F(PictarraTest, FrozenImageLeavesOutPictarrasOwnWindow)

@@ -3,6 +3,8 @@
 #include "app/recording_available.h"
 #include "app/controls/chrome/modal_dialog.h"
 #include "app/screens/capture/quickclip_capture_screen.h"
+#include "engine/method_call.h"
+#include "engine/method_result.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -280,4 +282,30 @@ TEST_F(CaptureFlow, EachCaptureGetsAFreshEditor)
     capture();
     EXPECT_TRUE(first.isNull());
     EXPECT_NE(home->currentScreen(), nullptr);
+}
+
+TEST_F(CaptureFlow, CaptureOnTheInstanceChannelCoversLikeTheShortcutAndOnlyOnce)
+{
+    fake.grabber.monitor = plugins::ScreenRect { 0, 0, 1920, 1080 };
+    start();
+    home->openWindow(View::about); // hidden before the grab, as for the shortcut
+    settle();
+    std::vector<engine::MethodResult> replies;
+    auto reply = [&](engine::MethodResult r) { replies.push_back(r); };
+    const engine::MethodCall capture { "capture", {} };
+
+    home->onInstanceCall(capture, reply);
+    home->onInstanceCall(capture, reply); // a second --capture while the first is prepared
+    ASSERT_TRUE(waitFor([&] { return f().view == View::capture && !f().capturing; }));
+    settle();
+    home->onInstanceCall(capture, reply); // and one while the cover is shown
+    QTest::qWait(100);
+    settle();
+
+    EXPECT_EQ(fake.grabber.grabs.size(), 1u);
+    EXPECT_TRUE(fake.windowManager.fullScreen);
+    EXPECT_NE(qobject_cast<app::QuickclipCaptureScreen *>(home->currentScreen()), nullptr);
+    ASSERT_EQ(replies.size(), 3u);
+    for (const auto &r : replies)
+        EXPECT_TRUE(r.isSuccess());
 }

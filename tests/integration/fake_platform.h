@@ -260,6 +260,48 @@ public:
         for (auto &r : copy)
             r.handler(r.hotKey);
     }
+
+    // A desktop that takes the key itself and answers later.
+    std::map<QString, DesktopTrigger> triggers;
+    std::function<void()> triggerHandler;
+    std::optional<DesktopTrigger> desktopTrigger(const QString &identifier) override
+    {
+        const auto it = triggers.find(identifier);
+        return it == triggers.end() ? std::nullopt : std::optional(it->second);
+    }
+    void setDesktopTriggerHandler(std::function<void()> handler) override
+    {
+        triggerHandler = std::move(handler);
+    }
+    void answer(const QString &identifier, DesktopTrigger trigger)
+    {
+        triggers[identifier] = std::move(trigger);
+        if (triggerHandler)
+            triggerHandler();
+    }
+};
+
+class FakeDesktopShortcuts : public DesktopShortcutSettings
+{
+public:
+    bool canAdd = true;
+    QString failure;
+    struct Added
+    {
+        QString name;
+        QString command;
+        HotKey trigger;
+    };
+    std::vector<Added> added;
+
+    bool canAddCustomShortcut() override { return canAdd; }
+    QString addCustomShortcut(const QString &name, const QString &command,
+                              const HotKey &trigger) override
+    {
+        if (failure.isEmpty())
+            added.push_back({ name, command, trigger });
+        return failure;
+    }
 };
 
 class FakeGrabber : public ScreenGrabber
@@ -356,6 +398,7 @@ struct FakePlatform
     FakeWindowManager windowManager;
     FakeTray tray;
     FakeHotKey hotKey;
+    FakeDesktopShortcuts desktopShortcuts;
     FakeGrabber grabber;
     FakeAppearance appearance;
     FakeClipboard clipboard;
@@ -371,6 +414,7 @@ struct FakePlatform
         p.tray = &tray;
         p.hotKey = &hotKey;
         p.hotKeyProbe = &hotKey;
+        p.desktopShortcuts = &desktopShortcuts;
         p.screenGrabber = &grabber;
         p.clipboard = &clipboard;
         p.urlLauncher = &urlLauncher;

@@ -1,12 +1,14 @@
 #include "integration/home_fixture.h"
 
 #include "app/controls/chrome/modal_dialog.h"
+#include "app/controls/chrome/styled_text.h"
 #include "app/recording_available.h"
 #include "app/theme/theme_mode.h"
 #include "engine/method_call.h"
 #include "engine/method_result.h"
 #include "plugins/x11_platform.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 
@@ -252,24 +254,29 @@ TEST_F(HomeController, WarningTextNamesEveryTakenShortcut)
 
 TEST_F(HomeController, WithoutAnXDisplayTheShortcutIsLeftOutAndExplainedOnce)
 {
-    // The real X11 back ends, on a display platform that is not X11.
+    // The real X11 back ends, on a display platform that is not X11; a desktop that is not GNOME.
     ASSERT_NE(QGuiApplication::platformName(), "xcb");
     const auto hotKey = plugins::createGlobalHotKey();
     const auto probe = plugins::createHotKeyProbe();
     platform.hotKey = hotKey.get();
     platform.hotKeyProbe = probe.get();
+    fake.desktopShortcuts.canAdd = false;
     start();
     EXPECT_FALSE(f().hotKeyActive);
     EXPECT_TRUE(f().unavailableHotKeys.isEmpty());
     auto *notice = dialogOf(home);
     ASSERT_NE(notice, nullptr);
-    EXPECT_NE(notice->windowTitle(), "Shortcut unavailable");
-    const auto *text = notice->findChild<QLabel *>("dialogText");
-    ASSERT_NE(text, nullptr);
-    EXPECT_TRUE(text->text().contains("X11 session")) << text->text().toStdString();
-    EXPECT_FALSE(text->text().contains("already used"));
+    EXPECT_EQ(notice->windowTitle(), "Shortcut unavailable");
+    EXPECT_EQ(notice->text(),
+              "This desktop doesn't let programs set their own shortcuts, so to take a "
+              "screenshot with Ctrl + Shift + S, add a custom shortcut that runs \"pictarra "
+              "--capture\" in your desktop's keyboard settings.");
+    EXPECT_EQ(notice->dismissButton(), nullptr);
+    ASSERT_NE(notice->confirmButton(), nullptr);
+    EXPECT_EQ(notice->confirmButton()->text(), "OK");
     notice->answer(true);
     settle();
+    EXPECT_TRUE(fake.desktopShortcuts.added.empty());
 
     // Saving the settings again says nothing more, and neither does the next start.
     home->saveSettings(f().settings.copyWith({ .hotKeyPresetId = QStringLiteral("f9") }));
@@ -281,6 +288,89 @@ TEST_F(HomeController, WithoutAnXDisplayTheShortcutIsLeftOutAndExplainedOnce)
     EXPECT_EQ(dialogOf(home), nullptr);
     EXPECT_FALSE(fake.windowManager.visible);
     EXPECT_FALSE(f().hotKeyActive);
+}
+
+TEST_F(HomeController, OnGnomeTheShortcutIsAddedToTheDesktopOnlyWhenTheUserAsks)
+{
+    fake.hotKey.available = false;
+    struct Case
+    {
+        const char *name;
+        std::optional<bool> answer;
+        QString failure;
+        const char *result; // title of the dialog that follows; none when nothing is written
+    };
+    const Case cases[] = {
+        { "later", false, {}, nullptr },
+        { "clicked outside", std::nullopt, {}, nullptr },
+        { "added", true, {}, "Shortcut added" },
+        { "refused", true, QStringLiteral("GNOME's keyboard settings cannot be written"),
+          "Couldn't add the shortcut" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.desktopShortcuts.added.clear();
+        fake.desktopShortcuts.failure = c.failure;
+        QDir(configDir.filePath(QStringLiteral("data"))).removeRecursively(); // a first start
+        start();
+        auto *notice = dialogOf(home);
+        ASSERT_NE(notice, nullptr);
+        ASSERT_NE(notice->dismissButton(), nullptr);
+        EXPECT_EQ(notice->dismissButton()->text(), "Later");
+        EXPECT_EQ(notice->confirmButton()->text(), "Add shortcut");
+        EXPECT_TRUE(fake.desktopShortcuts.added.empty()) << "written before the user answered";
+        notice->answer(c.answer);
+        settle();
+        auto *result = dialogOf(home);
+        if (!c.result) {
+            EXPECT_EQ(result, nullptr);
+            EXPECT_TRUE(fake.desktopShortcuts.added.empty());
+        } else {
+            ASSERT_NE(result, nullptr);
+            EXPECT_EQ(result->windowTitle(), c.result);
+            if (c.failure.isEmpty()) {
+                ASSERT_EQ(fake.desktopShortcuts.added.size(), 1u);
+                const auto &added = fake.desktopShortcuts.added.front();
+                EXPECT_TRUE(added.command.endsWith(" --capture")) << added.command.toStdString();
+                EXPECT_EQ(added.trigger.key.usage, 0x70016u); // S, with Ctrl and Shift
+                EXPECT_EQ(added.trigger.modifiers.size(), 2u);
+                EXPECT_TRUE(result->text().startsWith("Ctrl + Shift + S now takes a screenshot"));
+            } else {
+                EXPECT_EQ(result->text(), c.failure + ".");
+            }
+            result->answer(true);
+            settle();
+        }
+        delete home;
+        home = nullptr;
+        fake.windowManager.visible = false;
+    }
+}
+
+TEST_F(HomeController, TheDesktopsTriggerIsShownAndARefusalMarksTheShortcutInactive)
+{
+    start();
+    ASSERT_EQ(fake.hotKey.registered.size(), 1u);
+    EXPECT_EQ(fake.hotKey.registered[0].hotKey.identifier, "capture");
+    home->openWindow(View::settings);
+    settle();
+    auto *trigger = home->findChild<app::StyledText *>("desktopTrigger");
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_FALSE(trigger->isVisibleTo(home));
+
+    fake.hotKey.answer("capture", { .refused = false, .description = "Ctrl+Alt+P" });
+    settle();
+    trigger = home->findChild<app::StyledText *>("desktopTrigger");
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_TRUE(trigger->isVisibleTo(home));
+    EXPECT_TRUE(trigger->text().contains("Ctrl+Alt+P")) << trigger->text().toStdString();
+    EXPECT_TRUE(f().hotKeyActive);
+
+    fake.hotKey.answer("capture", { .refused = true, .description = {} });
+    settle();
+    EXPECT_FALSE(f().hotKeyActive);
+    EXPECT_TRUE(f().desktopTrigger.isEmpty());
+    EXPECT_FALSE(home->findChild<app::StyledText *>("desktopTrigger")->isVisibleTo(home));
 }
 
 TEST_F(HomeController, NonePresetRegistersNothingAndNeverWarns)

@@ -7,12 +7,13 @@ namespace {
 using pictarra::host::CommandLineAction;
 using pictarra::host::ParseCommandLine;
 
-TEST(HostCommandLine, PicksTheActionAndLeavesEverythingElseToTheProgram)
+TEST(HostCommandLine, PicksTheActionAndTheCaptureAndLeavesEverythingElseToTheProgram)
 {
     const struct
     {
         std::vector<std::string> arguments;
         CommandLineAction action;
+        bool capture = false;
     } cases[] = {
         { {}, CommandLineAction::Run },
         { { "--version" }, CommandLineAction::PrintVersion },
@@ -26,12 +27,18 @@ TEST(HostCommandLine, PicksTheActionAndLeavesEverythingElseToTheProgram)
         // The first of the two wins, as it does for most programs.
         { { "--help", "--version" }, CommandLineAction::PrintHelp },
         { { "--", "--help" }, CommandLineAction::Run },
+        { { "--capture" }, CommandLineAction::Run, true },
+        { { "-platform", "xcb", "--capture" }, CommandLineAction::Run, true },
+        { { "--", "--capture" }, CommandLineAction::Run, false },
+        { { "--capture", "--help" }, CommandLineAction::PrintHelp, false },
     };
     for (const auto &c : cases) {
         std::string shown;
         for (const std::string &argument : c.arguments)
             shown += argument + ' ';
-        EXPECT_EQ(ParseCommandLine(c.arguments), c.action) << shown;
+        const auto line = ParseCommandLine(c.arguments);
+        EXPECT_EQ(line.action, c.action) << shown;
+        EXPECT_EQ(line.capture, c.capture) << shown;
     }
 }
 

@@ -130,6 +130,30 @@ TEST_F(HostSingleInstance, EveryActivationArrivesAndNothingElseCounts)
     EXPECT_EQ(activations, 4);
 }
 
+TEST_F(HostSingleInstance, CaptureRequestsArriveApartAndMalformedOnesChangeNothing)
+{
+    SingleInstance instance(where);
+    ASSERT_EQ(instance.acquire(), SingleInstance::Role::Primary);
+    ASSERT_TRUE(instance.listen());
+    int activations = 0;
+    int captures = 0;
+    QObject::connect(&instance, &SingleInstance::activationRequested, [&] { ++activations; });
+    QObject::connect(&instance, &SingleInstance::captureRequested, [&] { ++captures; });
+
+    // Near misses, a capture without its line end (the peer left mid-message), and an over-long
+    // line that hides a capture request at its end.
+    ASSERT_TRUE(sendRaw(where.socketPath,
+                        "Norvale.Pictarra.capture\nNorvale.Pictarra.Capture2\ncapture\n"));
+    ASSERT_TRUE(sendRaw(where.socketPath, "Norvale.Pictarra.Capture"));
+    ASSERT_TRUE(sendRaw(where.socketPath, QByteArray(4096, 'x') + "Norvale.Pictarra.Capture\n"));
+    ASSERT_TRUE(sendRaw(where.socketPath, "Norvale.Pictarra.Capture\n"));
+    EXPECT_TRUE(SingleInstance::notifyRunning(where, SingleInstance::Request::Capture));
+    processEventsUntil([&] { return captures >= 2; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(captures, 2);
+    EXPECT_EQ(activations, 0);
+}
+
 TEST_F(HostSingleInstance, NobodyListeningMeansTheMessageIsDropped)
 {
     SingleInstance holder(where);

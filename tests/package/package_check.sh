@@ -26,7 +26,8 @@ deb=$(PICTARRA_NO_SETUP=1 PICTARRA_BUILD_DIR="$build" "$src/scripts/package.sh" 
 # The file list.
 list=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|')
 required=(
-    /usr/bin/pictarra /usr/bin/pictarra-record
+    /usr/bin/pictarra /usr/bin/pictarra-app /usr/bin/pictarra-record
+    /usr/lib/pictarra/pictarra-recorder.so
     /usr/share/applications/pictarra.desktop
     /usr/share/metainfo/com.norvale.Pictarra.metainfo.xml
     /usr/share/man/man1/pictarra.1.gz /usr/share/man/man1/pictarra-record.1.gz
@@ -52,7 +53,7 @@ done
 stray=$(grep -vE '^/$|^/usr/$|^/usr/(bin|share)/|^/usr/lib/$|^/usr/lib/pictarra/' <<<"$list")
 [[ -z $stray ]] || fail "files outside /usr/bin, /usr/share and /usr/lib/pictarra: $stray"
 programs=$(grep -E '^/usr/bin/.' <<<"$list" | tr '\n' ' ')
-[[ $programs == "/usr/bin/pictarra /usr/bin/pictarra-record " ]] || fail "programs: $programs"
+[[ $programs == "/usr/bin/pictarra /usr/bin/pictarra-app /usr/bin/pictarra-record " ]] || fail "programs: $programs"
 
 # Depends: computed from the programs, with what Qt loads by name, and all of it installable.
 depends=$(dpkg-deb -f "$deb" Depends)

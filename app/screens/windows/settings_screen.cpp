@@ -3,6 +3,7 @@
 #include "app/controls/chrome/glass_container.h"
 #include "app/controls/chrome/hotkey_recorder_dialog.h"
 #include "app/controls/chrome/pill_button.h"
+#include "app/controls/chrome/styled_text.h"
 #include "app/controls/chrome/toggle_switch.h"
 #include "app/detached.h"
 #include "app/models/hotkey_binding.h"
@@ -131,6 +132,7 @@ void SettingsScreen::update(const Inputs &inputs)
     m_inputs = inputs;
     if (m_startAtLoginRow && !m_startAtLogin && m_inputs.startAtLogin)
         m_startAtLoginRow->setOn(*m_inputs.startAtLogin);
+    sync();
 }
 
 std::optional<bool> SettingsScreen::startAtLoginDraft() const
@@ -194,6 +196,10 @@ QWidget *SettingsScreen::generalTab()
     });
     customRow->addWidget(m_recordButton, 0, Qt::AlignVCenter);
     rows->addLayout(customRow);
+    // The desktop answers a binding later, and the user may change it there at any time.
+    m_desktopTrigger = new StyledText(QString(), { .font = urbanistFont(13), .wrap = true });
+    m_desktopTrigger->setObjectName(QStringLiteral("desktopTrigger"));
+    rows->addWidget(m_desktopTrigger);
 
     connect(m_hotKeys, &QButtonGroup::buttonClicked, this, [this](QAbstractButton *button) {
         const QString id = button->property("presetId").toString();
@@ -280,6 +286,14 @@ void SettingsScreen::sync()
         for (QAbstractButton *button : m_hotKeys->buttons())
             button->setChecked(button == selected);
         m_hotKeys->setExclusive(true);
+    }
+    if (m_desktopTrigger) {
+        const QString &trigger = m_inputs.desktopTrigger;
+        m_desktopTrigger->setText(
+            trigger.isEmpty() ? QString()
+                              : QStringLiteral("Your desktop runs the screenshot shortcut on ") +
+                    trigger + QStringLiteral("; change it in its keyboard settings."));
+        m_desktopTrigger->setVisible(!trigger.isEmpty());
     }
     if (m_autoCopy) {
         m_autoCopy->setOn(m_draft.autoCopyOnCapture());

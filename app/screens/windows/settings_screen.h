@@ -16,6 +16,8 @@ class QPushButton;
 
 namespace pictarra::app {
 
+class StyledText;
+
 class ChevronRow;
 class OptionRadio;
 class ScrollList;
@@ -39,6 +41,9 @@ public:
         // Whether the session starts Pictarra, as the desktop's autostart entry says; none where
         // there is no such entry to offer.
         std::optional<bool> startAtLogin;
+        // What the desktop reports as the trigger of the capture shortcut, where the desktop
+        // takes the key (and the user changes it there); empty elsewhere.
+        QString desktopTrigger = {};
     };
     struct Actions
     {
@@ -97,6 +102,7 @@ private:
     OptionRadio *m_customRadio = nullptr;
     QPushButton *m_recordButton = nullptr;
     SwitchRow *m_startAtLoginRow = nullptr;
+    StyledText *m_desktopTrigger = nullptr;
     SwitchRow *m_autoCopy = nullptr;
     SwitchRow *m_autoUpload = nullptr;
     ChevronRow *m_folderRow = nullptr;

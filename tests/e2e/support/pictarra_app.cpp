@@ -54,9 +54,9 @@ PictarraApp::~PictarraApp()
     return ::testing::AssertionSuccess();
 }
 
-std::optional<int> PictarraApp::startAgain()
+std::optional<int> PictarraApp::startAgain(const QStringList &arguments)
 {
-    ChildProcess second(pictarraPath(), {}, m_environment);
+    ChildProcess second(pictarraPath(), arguments, m_environment);
     if (!second.start())
         return std::nullopt;
     return second.waitForExit(kExitWait);

@@ -32,7 +32,7 @@ public:
     ::testing::AssertionResult start();
     ChildProcess &process() { return m_process; }
     // Runs another instance and returns its exit code; none when it did not exit in time.
-    std::optional<int> startAgain();
+    std::optional<int> startAgain(const QStringList &arguments = {});
 
     // The program's icon window embedded in the tray host; none while it is not there.
     xcb_window_t trayIcon();

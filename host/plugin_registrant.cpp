@@ -1,8 +1,11 @@
 #include "host/plugin_registrant.h"
 
 #include "engine/engine.h"
+#include "plugins/hotkey/portal_global_shortcuts.h"
 #include "plugins/wayland_platform.h"
 #include "plugins/x11_platform.h"
+
+#include <QDBusConnection>
 
 #include <memory>
 
@@ -34,8 +37,18 @@ void RegisterAllPlugins(engine::Engine &engine, QWidget *hostWindow)
     publish(engine.registrarForPlugin("file_selector"), createFileSelector(hostWindow));
 
     auto &hotKeys = engine.registrarForPlugin("hotkey_manager");
-    publish(hotKeys, createGlobalHotKey());
-    publish(hotKeys, createHotKeyProbe());
+    // On Wayland only the desktop can give a global shortcut, through its portal where it offers
+    // one; elsewhere there the X11 back end finds no display and the program explains how to bind
+    // `pictarra --capture` in the desktop's own settings.
+    std::unique_ptr<GlobalHotKey> portalHotKey =
+        runsOnWayland() ? createPortalGlobalShortcuts(QDBusConnection::sessionBus()) : nullptr;
+    if (portalHotKey) {
+        publish(hotKeys, std::move(portalHotKey));
+        publish(hotKeys, std::unique_ptr<HotKeyProbe>(std::make_unique<PortalHotKeyProbe>()));
+    } else {
+        publish(hotKeys, createGlobalHotKey());
+        publish(hotKeys, createHotKeyProbe());
+    }
     publish(hotKeys, createDesktopShortcutSettings());
 
     publish(engine.registrarForPlugin("screen_capturer"),

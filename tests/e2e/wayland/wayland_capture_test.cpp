@@ -39,10 +39,10 @@ protected:
         ASSERT_TRUE(waitUntil([] { return swayWindow("pictarra", "Pictarra").has_value(); }))
             << "no home window";
         // A notice about the shortcut may come with it; it is answered, not looked at.
-        staysTrue([] { return !swayWindow("pictarra", "Shortcut turned off"); }, 1500ms);
-        if (swayWindow("pictarra", "Shortcut turned off")) {
+        staysTrue([] { return !swayWindow("pictarra", "Shortcut unavailable"); }, 1500ms);
+        if (swayWindow("pictarra", "Shortcut unavailable")) {
             ASSERT_TRUE(pressKey("Return"));
-            ASSERT_TRUE(waitUntil([] { return !swayWindow("pictarra", "Shortcut turned off"); }));
+            ASSERT_TRUE(waitUntil([] { return !swayWindow("pictarra", "Shortcut unavailable"); }));
         }
     }
 
@@ -90,6 +90,14 @@ protected:
             app::placeToolbar(QRectF(region), screen, app::ToolbarPanel::none, false);
         return (placement.bar.topLeft() + QPointF(24, *app::toolbarRowTop(entry, false) + 19))
             .toPoint();
+    }
+
+    bool waitUntilCoverShown()
+    {
+        return waitUntil([] {
+            const auto cover = swayWindow("pictarra", "Pictarra");
+            return cover && cover->fullScreen && cover->visible;
+        });
     }
 
     bool waitUntilCoverCloses()
@@ -182,4 +190,28 @@ TEST_F(WaylandProgram, ARefusingPortalGivesTheReasonAndNoCover)
     EXPECT_TRUE(app->isRunning());
     app.reset();
     QDBusConnection::disconnectFromBus("refusing-portal");
+}
+
+// The two ways a Wayland desktop triggers a capture: the shortcut the desktop holds for us through
+// its GlobalShortcuts portal, and `pictarra --capture` bound in its keyboard settings.
+TEST_F(WaylandProgram, TheDesktopsShortcutAndTheCaptureCommandOpenTheCover)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    // The program bound its capture shortcut with the desktop.
+    ASSERT_TRUE(waitUntil([] {
+        return runTool("fake-shortcut-activate", { "--list" }).contains("capture");
+    })) << "the capture shortcut was not bound through the portal";
+
+    runTool("fake-shortcut-activate", { "capture" });
+    ASSERT_TRUE(waitUntilCoverShown()) << "the desktop's shortcut opened no cover";
+    ASSERT_TRUE(pressKey("Escape"));
+    ASSERT_TRUE(waitUntilCoverCloses());
+
+    ChildProcess command(pictarraPath(), { "--capture" });
+    ASSERT_TRUE(command.start());
+    EXPECT_EQ(command.waitForExit(15s), 0);
+    ASSERT_TRUE(waitUntilCoverShown()) << "pictarra --capture opened no cover";
+    ASSERT_TRUE(pressKey("Escape"));
+    ASSERT_TRUE(waitUntilCoverCloses());
+    EXPECT_TRUE(app->isRunning());
 }

@@ -196,8 +196,8 @@ Screen *FramewellHomeState::buildScreen()
     }
     case View::recording: {
         auto inputs = [self] {
-            return RecordingScreen::Inputs { self->m_fields.recordRect,
-                                             self->m_fields.settings.recording() };
+            return RecordingScreen::Inputs { .region = self->m_fields.recordRect,
+                                             .settings = self->m_fields.settings.recording() };
         };
         return makeScreen<RecordingScreen>(inputs(), {}, inputs, m_updateScreen);
     }

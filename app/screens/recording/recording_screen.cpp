@@ -11,9 +11,12 @@
 #include "app/detached.h"
 #include "app/screens/recording/recording_drawing_layer.h"
 #include "app/services/recorder_service.h"
+#include "plugins/x11/compositing.h"
+#include "plugins/x11/window_shape.h"
 
 #include <QCoroTimer>
 #include <QFile>
+#include <QBitmap>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QUuid>
@@ -140,6 +143,8 @@ RecordingScreen::RecordingScreen(Inputs inputs, Actions actions, QWidget *parent
 RecordingScreen::~RecordingScreen()
 {
     m_removed = true;
+    // The window gets its whole shape back for whatever it shows next.
+    m_shape.reset();
     m_tickTimer.stop();
     m_overlayTimer.stop();
     disconnect(m_session, nullptr, this, nullptr);
@@ -183,6 +188,11 @@ QString RecordingScreen::detailsText() const
         .arg(m_info->height)
         .arg(m_info->codec)
         .arg(m_inputs.settings.fps());
+}
+
+AnnotationToolbar *RecordingScreen::toolbar() const
+{
+    return m_toolbar;
 }
 
 QWidget *RecordingScreen::drawingLayer() const
@@ -340,6 +350,7 @@ void RecordingScreen::keyPressEvent(QKeyEvent *event)
 
 void RecordingScreen::onSessionChanged()
 {
+    m_marks.reset();
     rebuild();
     if (!m_inputs.sendOverlay)
         return;
@@ -422,12 +433,15 @@ void RecordingScreen::scheduleHitAreaSync()
     // After the frame: the controls have their places by then.
     QTimer::singleShot(0, this, [this] {
         m_hitSyncPending = false;
+        refreshCutOut();
         syncHitAreas();
     });
 }
 
 void RecordingScreen::syncHitAreas()
 {
+    if (m_shape && m_stage == Stage::stopping)
+        m_shape->grabPointer(false);
     if (!shown() || m_stage == Stage::stopping || !m_inputs.recorder)
         return;
     const QList<QRectF> rects = hitAreas();
@@ -515,20 +529,95 @@ void RecordingScreen::paintEvent(QPaintEvent *)
     }
     painter.save();
     painter.setClipRect(area);
+    if (m_shape && !m_underlay.isNull()) {
+        painter.save();
+        painter.setClipRegion(m_underlayKnown.translated(-windowOffset()), Qt::IntersectClip);
+        painter.drawImage(area, m_underlay);
+        painter.restore();
+    }
     painter.translate(area.topLeft());
     ShiftedAnnotationPainter(m_session->annotations(), m_session->inProgress(), area.topLeft())
         .paint(painter, area.size());
     painter.restore();
 }
 
+QPoint RecordingScreen::windowOffset() const
+{
+    return mapTo(window(), QPoint(0, 0));
+}
+
+QRegion RecordingScreen::annotationArea() const
+{
+    if (m_session->isEmpty())
+        return {};
+    const QRect area = region().toAlignedRect();
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter painter(&layer);
+        ShiftedAnnotationPainter(m_session->annotations(), m_session->inProgress(),
+                                 area.topLeft())
+            .paint(painter, area.size());
+    }
+    // Every pixel a mark touches at all, however faintly.
+    for (int y = 0; y < layer.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(layer.scanLine(y));
+        for (int x = 0; x < layer.width(); ++x)
+            if (qAlpha(row[x]))
+                row[x] = 0xFF000000;
+    }
+    const QBitmap mask = QBitmap::fromImage(layer.createAlphaMask(Qt::ThresholdAlphaDither));
+    return QRegion(mask).translated(area.topLeft() + windowOffset());
+}
+
 QRegion RecordingScreen::drawnArea() const
 {
-    QRegion drawn = outlineRegion(region());
+    QRegion drawn = outlineRegion(region()).translated(windowOffset());
     for (const QRectF &rect : hitAreas())
         drawn += rect.toAlignedRect();
     if (m_badge->isVisibleTo(this))
-        drawn += m_badge->geometry();
-    return drawn;
+        drawn += m_badge->geometry().translated(windowOffset());
+    return drawn + (m_marks ? *m_marks : annotationArea());
+}
+
+void RecordingScreen::refreshCutOut()
+{
+    if (!m_shapeDecided && shown() && window()->testAttribute(Qt::WA_WState_Created)) {
+        m_shapeDecided = true;
+        auto shape = std::make_unique<plugins::WindowShape>(window());
+        if (shape->available() && !plugins::translucentWindowsShowThrough())
+            m_shape = std::move(shape);
+    }
+    if (!m_shape || !shown())
+        return;
+    if (!m_marks)
+        m_marks = annotationArea();
+    const QRegion marks = *m_marks;
+    const QRect area = region().toAlignedRect().translated(windowOffset());
+    // What the marks newly cover still shows the desktop: keep it before covering it.
+    const QRegion fresh = marks.subtracted(m_underlayKnown);
+    if (!fresh.isEmpty()) {
+        if (m_underlay.isNull()) {
+            const qreal scale = window()->devicePixelRatioF();
+            m_underlay = QImage((QSizeF(area.size()) * scale).toSize(), QImage::Format_RGB32);
+            m_underlay.setDevicePixelRatio(scale);
+            m_underlay.fill(Qt::black);
+        }
+        const QRect box = fresh.boundingRect();
+        const QImage desktop = m_shape->grab(box);
+        if (!desktop.isNull()) {
+            QPainter painter(&m_underlay);
+            painter.setClipRegion(fresh.translated(-area.topLeft()));
+            painter.drawImage(QRectF(box.translated(-area.topLeft())), desktop);
+        }
+        m_underlayKnown += fresh;
+        // Painted before the window shows those pixels.
+        repaint(fresh.boundingRect().translated(-windowOffset()));
+    }
+    // Pixels the marks left show the live desktop again.
+    m_underlayKnown &= marks;
+    m_shape->setShown(drawnArea());
+    m_shape->grabPointer(m_stage == Stage::recording && m_session->tool().has_value());
 }
 
 } // namespace pictarra::app

@@ -7,12 +7,19 @@
 
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QRegion>
 #include <QList>
 #include <QPointer>
 #include <QRectF>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace pictarra::plugins {
+class WindowShape;
+}
 
 namespace pictarra::app {
 
@@ -30,6 +37,12 @@ class RecordingDrawingLayer;
 // the region is recorded as it is seen; the drawing therefore reaches the video through the
 // screen alone, and no overlay image is sent (it would show every mark twice) unless
 // `sendOverlay` asks for one.
+//
+// Where see-through pixels do not show the desktop (X11 without a compositing manager), the
+// window is cut down to what the screen draws: the outline, the bars, the badge and the marks.
+// Translucent marks are then drawn over the desktop as it was when they first covered it, so a
+// highlighter looks (and records) as it would over the live desktop; while a tool is chosen the
+// window takes the pointer by a grab, since the cut-out window has no region to click.
 class RecordingScreen : public Screen
 {
     Q_OBJECT
@@ -79,7 +92,7 @@ public:
 
     ControlsBar *controlsBar() const { return m_controls; }
     // Null outside the recording stage.
-    AnnotationToolbar *toolbar() const { return m_toolbar; }
+    AnnotationToolbar *toolbar() const;
     // Present while recording with a tool chosen.
     QWidget *drawingLayer() const;
     CountdownBadge *countdownBadge() const { return m_badge; }
@@ -88,6 +101,8 @@ public:
     QList<QRectF> hitAreas() const;
     // Everything the screen draws, in window coordinates (what must stay visible).
     QRegion drawnArea() const;
+    // Whether the window is cut down to what the screen draws.
+    bool cutOut() const { return m_shape != nullptr; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -102,7 +117,9 @@ private:
     void rebuild();
     void scheduleHitAreaSync();
     void syncHitAreas();
-    void startOverlayTimer();
+    void refreshCutOut();
+    QRegion annotationArea() const;
+    QPoint windowOffset() const;
     qint64 elapsedMs() const;
     bool shown() const;
 
@@ -128,6 +145,14 @@ private:
     std::optional<bool> m_lastCaptureAll;
     bool m_hitSyncPending = false;
     bool m_removed = false;
+    std::unique_ptr<plugins::WindowShape> m_shape;
+    bool m_shapeDecided = false;
+    // The desktop under the marks, as it was when each part was first covered (device pixels of
+    // the region), and where it is known (window coordinates).
+    QImage m_underlay;
+    QRegion m_underlayKnown;
+    // The marks' pixels (window coordinates), worked out again only when the marks change.
+    std::optional<QRegion> m_marks;
 
     ControlsBar *m_controls = nullptr;
     CountdownBadge *m_badge = nullptr;

@@ -62,7 +62,9 @@ void WindowShape::setShown(const QRegion &logical)
     }
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
                          id, 0, 0, uint32_t(rects.size()), rects.data());
-    xcb_flush(c);
+    // In force before anything this program asks of others (the recorder's next grab).
+    x11::Reply<xcb_get_input_focus_reply_t> sync(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     m_shaped = true;
 }
 
@@ -75,6 +77,28 @@ void WindowShape::clear()
     xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, id, 0, 0, XCB_NONE);
     xcb_flush(c);
     m_shaped = false;
+}
+
+bool WindowShape::inForce() const
+{
+    xcb_connection_t *c = x11::connection();
+    xcb_window_t id = nativeWindow(m_window);
+    if (!m_shaped || !c || id == XCB_WINDOW_NONE)
+        return true;
+    const xcb_window_t root = x11::rootWindow(c);
+    // Every ancestor below the root (the frame) must be shaped as well.
+    for (int depth = 0; depth < 8; ++depth) {
+        x11::Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr));
+        if (!tree || tree->parent == root || tree->parent == XCB_WINDOW_NONE)
+            return true;
+        id = tree->parent;
+        x11::Reply<xcb_shape_query_extents_reply_t> extents(
+            xcb_shape_query_extents_reply(c, xcb_shape_query_extents(c, id), nullptr));
+        if (!extents || !extents->bounding_shaped)
+            return false;
+    }
+    return true;
 }
 
 QImage WindowShape::grab(const QRect &logical) const

@@ -26,6 +26,9 @@ public:
     void setShown(const QRegion &logical);
     // Shown whole again.
     void clear();
+    // Whether the shape is in force on screen: a window manager's frame around the window takes
+    // the window's shape over a moment after it is set.
+    bool inForce() const;
     // What the screen shows at `logical` (window coordinates), in device pixels; null off X11.
     QImage grab(const QRect &logical) const;
     // Takes every pointer event, wherever the pointer is, while on; events over the window's

@@ -1,6 +1,7 @@
 #include "app/screens/recording/recording_screen.h"
 
 #include "app/controls/annotation/shifted_annotation_painter.h"
+#include "app/controls/chrome/glass_container.h"
 #include "app/controls/cover/dashed_outline_painter.h"
 #include "app/controls/recording/add_text_dialog.h"
 #include "app/controls/recording/controls_bar.h"
@@ -19,6 +20,7 @@
 #include <QBitmap>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QUuid>
 #include <algorithm>
 #include <chrono>
@@ -210,12 +212,26 @@ QCoro::Task<> RecordingScreen::runCountdown()
         if (!self || !shown() || m_stage != Stage::countdown)
             co_return;
         m_count = n;
+        m_counting = true;
         rebuild();
         auto step = QCoro::sleepFor(1s);
         co_await step;
         if (!self)
             co_return;
         --n;
+    }
+    if (!shown() || m_stage != Stage::countdown)
+        co_return;
+    // The badge goes before the recorder starts: nothing of it may reach the first frames.
+    m_counting = false;
+    rebuild();
+    // The window is cut down before the first frame is recorded, never after.
+    refreshCutOut();
+    for (int wait = 0; m_shape && !m_shape->inForce() && wait < 50; ++wait) {
+        auto tick = QCoro::sleepFor(20ms);
+        co_await tick;
+        if (!self)
+            co_return;
     }
     if (!shown() || m_stage != Stage::countdown)
         co_return;
@@ -461,7 +477,7 @@ void RecordingScreen::rebuild()
     const QRectF area = region();
     const bool recording = m_stage == Stage::recording;
 
-    m_badge->setVisible(m_stage == Stage::countdown);
+    m_badge->setVisible(m_stage == Stage::countdown && m_counting);
     m_badge->setCount(m_count);
     m_badge->move((area.center() - QPointF(CountdownBadge::kSize, CountdownBadge::kSize) / 2)
                       .toPoint());
@@ -573,10 +589,26 @@ QRegion RecordingScreen::annotationArea() const
 QRegion RecordingScreen::drawnArea() const
 {
     QRegion drawn = outlineRegion(region()).translated(windowOffset());
-    for (const QRectF &rect : hitAreas())
-        drawn += rect.toAlignedRect();
+    // The glass panels with their rounded corners: square ones would show black corners where
+    // nothing composites the window.
+    for (const QString &key : { m_barKey, m_panelKey, m_controlsKey }) {
+        const auto *control = window()->findChild<QWidget *>(key);
+        if (!control || !control->isVisible() || control->size().isEmpty())
+            continue;
+        const QRect rect(control->mapTo(window(), QPoint(0, 0)), control->size());
+        const auto *glass = qobject_cast<const GlassContainer *>(control);
+        if (!glass)
+            glass = control->findChild<const GlassContainer *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!glass || glass->size() != control->size()) {
+            drawn += rect;
+            continue;
+        }
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(rect), glass->options().radius, glass->options().radius);
+        drawn += QRegion(rounded.toFillPolygon().toPolygon());
+    }
     if (m_badge->isVisibleTo(this))
-        drawn += m_badge->geometry().translated(windowOffset());
+        drawn += QRegion(m_badge->geometry().translated(windowOffset()), QRegion::Ellipse);
     return drawn + (m_marks ? *m_marks : annotationArea());
 }
 

@@ -131,6 +131,9 @@ private:
     QString m_controlsKey;
     Stage m_stage = Stage::countdown;
     int m_count = 3;
+    // A countdown step is showing its number (not before the first, nor once the recorder is
+    // being started).
+    bool m_counting = false;
     std::optional<QString> m_recordingPath;
     std::optional<RecordingInfo> m_info;
     bool m_paused = false;

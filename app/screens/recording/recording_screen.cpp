@@ -68,16 +68,46 @@ DetachedErrorHandler recorderStepFailed(const char *step)
     };
 }
 
-// The outline's strips: the frame `kOutlineGap` outside the region, with the dash's width.
-QRegion outlineRegion(const QRectF &region)
+// The pixels a painting touches at all, however faintly, on a canvas at `bounds` (window
+// coordinates).
+QRegion paintedPixels(const QRect &bounds, const std::function<void(QPainter &)> &paint)
 {
-    const QRect outer = region.adjusted(-kOutlineGap - 2, -kOutlineGap - 2, kOutlineGap + 2,
-                                        kOutlineGap + 2)
-                            .toAlignedRect();
-    const QRect inner = region.adjusted(-kOutlineGap + 2, -kOutlineGap + 2, kOutlineGap - 2,
-                                        kOutlineGap - 2)
-                            .toRect();
-    return QRegion(outer).subtracted(QRegion(inner));
+    QImage layer(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter painter(&layer);
+        painter.translate(-bounds.topLeft());
+        paint(painter);
+    }
+    for (int y = 0; y < layer.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(layer.scanLine(y));
+        for (int x = 0; x < layer.width(); ++x)
+            if (qAlpha(row[x]))
+                row[x] = 0xFF000000;
+    }
+    const QBitmap mask = QBitmap::fromImage(layer.createAlphaMask(Qt::ThresholdAlphaDither));
+    return QRegion(mask).translated(bounds.topLeft());
+}
+
+QRectF outlineFrame(const QRectF &region)
+{
+    return region.adjusted(-kOutlineGap, -kOutlineGap, kOutlineGap, kOutlineGap);
+}
+
+void paintOutline(QPainter &painter, const QRectF &region, bool paused)
+{
+    const QRectF frame = outlineFrame(region);
+    painter.save();
+    painter.translate(frame.topLeft());
+    DashedOutlinePainter(paused).paint(painter, frame.size());
+    painter.restore();
+}
+
+// The outline's dashes (not the gaps between them, which show the desktop).
+QRegion outlineRegion(const QRectF &region, bool paused)
+{
+    return paintedPixels(outlineFrame(region).toAlignedRect().adjusted(-2, -2, 2, 2),
+                         [&](QPainter &painter) { paintOutline(painter, region, paused); });
 }
 
 void report(const std::function<void(const QString &)> &callback, const QString &text)
@@ -535,14 +565,7 @@ void RecordingScreen::paintEvent(QPaintEvent *)
 {
     const QRectF area = region();
     QPainter painter(this);
-    {
-        const QRectF frame =
-            area.adjusted(-kOutlineGap, -kOutlineGap, kOutlineGap, kOutlineGap);
-        painter.save();
-        painter.translate(frame.topLeft());
-        DashedOutlinePainter(m_paused).paint(painter, frame.size());
-        painter.restore();
-    }
+    paintOutline(painter, area, m_paused);
     painter.save();
     painter.setClipRect(area);
     if (m_shape && !m_underlay.isNull()) {
@@ -567,28 +590,20 @@ QRegion RecordingScreen::annotationArea() const
     if (m_session->isEmpty())
         return {};
     const QRect area = region().toAlignedRect();
-    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    {
-        QPainter painter(&layer);
-        ShiftedAnnotationPainter(m_session->annotations(), m_session->inProgress(),
-                                 area.topLeft())
-            .paint(painter, area.size());
-    }
-    // Every pixel a mark touches at all, however faintly.
-    for (int y = 0; y < layer.height(); ++y) {
-        auto *row = reinterpret_cast<QRgb *>(layer.scanLine(y));
-        for (int x = 0; x < layer.width(); ++x)
-            if (qAlpha(row[x]))
-                row[x] = 0xFF000000;
-    }
-    const QBitmap mask = QBitmap::fromImage(layer.createAlphaMask(Qt::ThresholdAlphaDither));
-    return QRegion(mask).translated(area.topLeft() + windowOffset());
+    return paintedPixels(area, [&](QPainter &painter) {
+               painter.translate(area.topLeft());
+               ShiftedAnnotationPainter(m_session->annotations(), m_session->inProgress(),
+                                        area.topLeft())
+                   .paint(painter, area.size());
+           })
+        .translated(windowOffset());
 }
 
 QRegion RecordingScreen::drawnArea() const
 {
-    QRegion drawn = outlineRegion(region()).translated(windowOffset());
+    if (!m_outline || m_outline->first != std::make_pair(region(), m_paused))
+        m_outline.emplace(std::make_pair(region(), m_paused), outlineRegion(region(), m_paused));
+    QRegion drawn = m_outline->second.translated(windowOffset());
     // The glass panels with their rounded corners: square ones would show black corners where
     // nothing composites the window.
     for (const QString &key : { m_barKey, m_panelKey, m_controlsKey }) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace pictarra::plugins {
 class WindowShape;
@@ -156,6 +157,8 @@ private:
     QRegion m_underlayKnown;
     // The marks' pixels (window coordinates), worked out again only when the marks change.
     std::optional<QRegion> m_marks;
+    // The outline's dashes for a region and paused state.
+    mutable std::optional<std::pair<std::pair<QRectF, bool>, QRegion>> m_outline;
 
     ControlsBar *m_controls = nullptr;
     CountdownBadge *m_badge = nullptr;

@@ -46,6 +46,11 @@ bool WindowShape::available() const
     return x11::connection() && nativeWindow(m_window) != XCB_WINDOW_NONE;
 }
 
+qreal WindowShape::scale() const
+{
+    return m_window ? m_window->devicePixelRatioF() : 1.0;
+}
+
 void WindowShape::setShown(const QRegion &logical)
 {
     xcb_connection_t *c = x11::connection();

@@ -21,6 +21,8 @@ public:
 
     // Whether this can shape the window (it runs on X11).
     bool available() const;
+    // Device pixels per logical pixel of the window.
+    qreal scale() const;
     // The part of the window that is shown, in its logical coordinates; pixels elsewhere are
     // the desktop's.
     void setShown(const QRegion &logical);

@@ -10,14 +10,12 @@
 #include "app/controls/toolbar/annotation_toolbar.h"
 #include "app/controls/toolbar/toolbar_session_adapter.h"
 #include "app/detached.h"
+#include "app/screens/recording/desktop_cut_out.h"
 #include "app/screens/recording/recording_drawing_layer.h"
 #include "app/services/recorder_service.h"
-#include "plugins/x11/compositing.h"
-#include "plugins/x11/window_shape.h"
 
 #include <QCoroTimer>
 #include <QFile>
-#include <QBitmap>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -66,27 +64,6 @@ DetachedErrorHandler recorderStepFailed(const char *step)
     return [step](std::exception_ptr error) {
         std::fprintf(stderr, "Pictarra: %s failed: %s\n", step, qPrintable(errorMessage(error)));
     };
-}
-
-// The pixels a painting touches at all, however faintly, on a canvas at `bounds` (window
-// coordinates).
-QRegion paintedPixels(const QRect &bounds, const std::function<void(QPainter &)> &paint)
-{
-    QImage layer(bounds.size(), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    {
-        QPainter painter(&layer);
-        painter.translate(-bounds.topLeft());
-        paint(painter);
-    }
-    for (int y = 0; y < layer.height(); ++y) {
-        auto *row = reinterpret_cast<QRgb *>(layer.scanLine(y));
-        for (int x = 0; x < layer.width(); ++x)
-            if (qAlpha(row[x]))
-                row[x] = 0xFF000000;
-    }
-    const QBitmap mask = QBitmap::fromImage(layer.createAlphaMask(Qt::ThresholdAlphaDither));
-    return QRegion(mask).translated(bounds.topLeft());
 }
 
 QRectF outlineFrame(const QRectF &region)
@@ -176,7 +153,7 @@ RecordingScreen::~RecordingScreen()
 {
     m_removed = true;
     // The window gets its whole shape back for whatever it shows next.
-    m_shape.reset();
+    m_cutOut.reset();
     m_tickTimer.stop();
     m_overlayTimer.stop();
     disconnect(m_session, nullptr, this, nullptr);
@@ -257,7 +234,7 @@ QCoro::Task<> RecordingScreen::runCountdown()
     rebuild();
     // The window is cut down before the first frame is recorded, never after.
     refreshCutOut();
-    for (int wait = 0; m_shape && !m_shape->inForce() && wait < 50; ++wait) {
+    for (int wait = 0; m_cutOut && !m_cutOut->inForce() && wait < 50; ++wait) {
         auto tick = QCoro::sleepFor(20ms);
         co_await tick;
         if (!self)
@@ -486,8 +463,8 @@ void RecordingScreen::scheduleHitAreaSync()
 
 void RecordingScreen::syncHitAreas()
 {
-    if (m_shape && m_stage == Stage::stopping)
-        m_shape->grabPointer(false);
+    if (m_cutOut && m_stage == Stage::stopping)
+        m_cutOut->takePointer(false);
     if (!shown() || m_stage == Stage::stopping || !m_inputs.recorder)
         return;
     const QList<QRectF> rects = hitAreas();
@@ -568,12 +545,9 @@ void RecordingScreen::paintEvent(QPaintEvent *)
     paintOutline(painter, area, m_paused);
     painter.save();
     painter.setClipRect(area);
-    if (m_shape && !m_underlay.isNull()) {
-        painter.save();
-        painter.setClipRegion(m_underlayKnown.translated(-windowOffset()), Qt::IntersectClip);
-        painter.drawImage(area, m_underlay);
-        painter.restore();
-    }
+    if (m_cutOut)
+        m_cutOut->paintUnderlay(painter, area.toAlignedRect().translated(windowOffset()),
+                                windowOffset());
     painter.translate(area.topLeft());
     ShiftedAnnotationPainter(m_session->annotations(), m_session->inProgress(), area.topLeft())
         .paint(painter, area.size());
@@ -629,42 +603,19 @@ QRegion RecordingScreen::drawnArea() const
 
 void RecordingScreen::refreshCutOut()
 {
-    if (!m_shapeDecided && shown() && window()->testAttribute(Qt::WA_WState_Created)) {
-        m_shapeDecided = true;
-        auto shape = std::make_unique<plugins::WindowShape>(window());
-        if (shape->available() && !plugins::translucentWindowsShowThrough())
-            m_shape = std::move(shape);
+    if (!m_cutOutDecided && shown() && window()->testAttribute(Qt::WA_WState_Created)) {
+        m_cutOutDecided = true;
+        m_cutOut = DesktopCutOut::createIfNeeded(window());
     }
-    if (!m_shape || !shown())
+    if (!m_cutOut || !shown())
         return;
     if (!m_marks)
         m_marks = annotationArea();
-    const QRegion marks = *m_marks;
     const QRect area = region().toAlignedRect().translated(windowOffset());
-    // What the marks newly cover still shows the desktop: keep it before covering it.
-    const QRegion fresh = marks.subtracted(m_underlayKnown);
-    if (!fresh.isEmpty()) {
-        if (m_underlay.isNull()) {
-            const qreal scale = window()->devicePixelRatioF();
-            m_underlay = QImage((QSizeF(area.size()) * scale).toSize(), QImage::Format_RGB32);
-            m_underlay.setDevicePixelRatio(scale);
-            m_underlay.fill(Qt::black);
-        }
-        const QRect box = fresh.boundingRect();
-        const QImage desktop = m_shape->grab(box);
-        if (!desktop.isNull()) {
-            QPainter painter(&m_underlay);
-            painter.setClipRegion(fresh.translated(-area.topLeft()));
-            painter.drawImage(QRectF(box.translated(-area.topLeft())), desktop);
-        }
-        m_underlayKnown += fresh;
-        // Painted before the window shows those pixels.
-        repaint(fresh.boundingRect().translated(-windowOffset()));
-    }
-    // Pixels the marks left show the live desktop again.
-    m_underlayKnown &= marks;
-    m_shape->setShown(drawnArea());
-    m_shape->grabPointer(m_stage == Stage::recording && m_session->tool().has_value());
+    m_cutOut->update(area, *m_marks, drawnArea(), [this](const QRect &rect) {
+        repaint(rect.translated(-windowOffset()));
+    });
+    m_cutOut->takePointer(m_stage == Stage::recording && m_session->tool().has_value());
 }
 
 } // namespace pictarra::app

@@ -18,14 +18,11 @@
 #include <optional>
 #include <utility>
 
-namespace pictarra::plugins {
-class WindowShape;
-}
-
 namespace pictarra::app {
 
 class AnnotationToolbar;
 class ControlsBar;
+class DesktopCutOut;
 class CountdownBadge;
 class RecorderService;
 class RecordingDrawingLayer;
@@ -103,7 +100,7 @@ public:
     // Everything the screen draws, in window coordinates (what must stay visible).
     QRegion drawnArea() const;
     // Whether the window is cut down to what the screen draws.
-    bool cutOut() const { return m_shape != nullptr; }
+    bool cutOut() const { return m_cutOut != nullptr; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -149,12 +146,8 @@ private:
     std::optional<bool> m_lastCaptureAll;
     bool m_hitSyncPending = false;
     bool m_removed = false;
-    std::unique_ptr<plugins::WindowShape> m_shape;
-    bool m_shapeDecided = false;
-    // The desktop under the marks, as it was when each part was first covered (device pixels of
-    // the region), and where it is known (window coordinates).
-    QImage m_underlay;
-    QRegion m_underlayKnown;
+    std::unique_ptr<DesktopCutOut> m_cutOut;
+    bool m_cutOutDecided = false;
     // The marks' pixels (window coordinates), worked out again only when the marks change.
     std::optional<QRegion> m_marks;
     // The outline's dashes for a region and paused state.

@@ -221,15 +221,15 @@ Screen *FramewellHomeState::buildScreen()
             return new Screen;
         }
         auto inputs = [self] {
-            return RecordingScreen::Inputs { self->m_fields.recordRect,
-                                             self->m_fields.settings.recording(),
-                                             self->m_deps.recorderService };
+            return RecordingScreen::Inputs { .region = self->m_fields.recordRect,
+                                             .settings = self->m_fields.settings.recording(),
+                                             .recorder = self->m_deps.recorderService };
         };
         RecordingScreen::Actions actions {
-            .finished = call([](FramewellHomeState &s, const QString &path) {
+            .onFinished = call([](FramewellHomeState &s, const QString &path) {
                 runDetached(s.endRecording(QString(), path), stepFailed("ending the recording"));
             }),
-            .failed = call([](FramewellHomeState &s, const QString &message) {
+            .onError = call([](FramewellHomeState &s, const QString &message) {
                 runDetached(s.endRecording(message), stepFailed("ending the recording"));
             }),
         };

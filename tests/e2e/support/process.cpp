@@ -73,6 +73,12 @@ QByteArray ChildProcess::output()
     return m_output;
 }
 
+void ChildProcess::write(const QByteArray &text)
+{
+    m_process->write(text);
+    m_process->waitForBytesWritten(1000);
+}
+
 bool ChildProcess::waitForOutput(const QByteArray &text, std::chrono::milliseconds timeout)
 {
     return waitUntil(

@@ -45,6 +45,8 @@ public:
     // Waits until stderr contains text (needs captureErrors()).
     bool waitForErrorOutput(const QByteArray &text, std::chrono::milliseconds timeout);
     QByteArray errorOutput();
+    // Sends text to the process's stdin.
+    void write(const QByteArray &text);
     // Waits until stdout contains text.
     bool waitForOutput(const QByteArray &text, std::chrono::milliseconds timeout);
     // SIGTERM, waits up to the timeout, then SIGKILL.

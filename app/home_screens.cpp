@@ -13,6 +13,7 @@
 #include "app/screens/capture/quickclip_capture_screen.h"
 #include "app/screens/recording/recording_screen.h"
 #include "app/screens/windows/settings_screen.h"
+#include "app/services/recorder_service.h"
 
 #include <QLayout>
 
@@ -40,6 +41,25 @@ QCoro::Task<std::optional<QString>> pickAnyFolder(plugins::FileSelector *selecto
         co_return std::nullopt;
     auto picker = selector->pickFolder(std::nullopt);
     co_return co_await picker;
+}
+
+// The folder picker starting in `start`.
+QCoro::Task<std::optional<QString>> pickFolderFrom(plugins::FileSelector *selector, QString start)
+{
+    if (!selector)
+        co_return std::nullopt;
+    auto picker = selector->pickFolder(std::move(start));
+    co_return co_await picker;
+}
+
+// The recorder's audio devices, asked over "pictarra/recorder"; none without a messenger.
+QCoro::Task<QList<AudioDevice>> listAudioDevices(engine::BinaryMessenger *messenger)
+{
+    if (!messenger)
+        co_return QList<AudioDevice> {};
+    RecorderService recorder(*messenger);
+    auto listing = recorder.listAudioDevices();
+    co_return co_await listing;
 }
 
 std::optional<QString> bindingLabel(const std::optional<HotKeyBinding> &binding)
@@ -104,7 +124,11 @@ Screen *FramewellHomeState::buildScreen()
             .onQuit =
                 call([](FramewellHomeState &s) { runDetached(s.quit(), stepFailed("quit")); }),
             .onMinimize = call([](FramewellHomeState &s) { s.minimizeToTray(); }),
-            .onRecord = {},
+            // The quick overlay, which leads into every kind of recording.
+            .onRecord = recordingAvailable ? call([](FramewellHomeState &s) {
+                runDetached(s.captureRegion(true), stepFailed("opening the quick overlay"));
+            })
+                                           : std::function<void()>(),
         };
         return makeScreen<HomeScreen>(inputs(), std::move(actions), inputs, m_updateScreen);
     }
@@ -130,6 +154,17 @@ Screen *FramewellHomeState::buildScreen()
                 s.applyTheme(s.m_fields.settings.themeMode());
                 s.openWindow(View::preferences);
             }),
+            .onListAudioDevices = [messenger = m_deps.messenger]() { return
+                                                                     listAudioDevices(messenger); },
+            .onPickFolderFrom =
+                [selector = m_deps.platform.fileSelector](QString start) {
+                    return pickFolderFrom(selector, std::move(start));
+                },
+            .onOpenFolder =
+                [launcher = m_deps.platform.urlLauncher](const QString &folder) {
+                    if (launcher)
+                        launcher->launch(QUrl::fromLocalFile(folder));
+                },
         };
         return makeScreen<SettingsScreen>(inputs(), std::move(actions), inputs, m_updateScreen);
     }
@@ -155,8 +190,11 @@ Screen *FramewellHomeState::buildScreen()
             call([](FramewellHomeState &s) { s.closeCapture(); }));
         QuickclipCaptureScreen::Actions actions {
             .close = call([](FramewellHomeState &s) { s.closeCapture(); }),
-            // Recording an area comes with the recording flow, offered only in record mode.
-            .recordArea = {},
+            // Offered only in record mode; until the recording flow takes the area, recording it
+            // ends the capture.
+            .recordArea = f.recordMode ? std::function<void(const QRectF &)>(call(
+                              [](FramewellHomeState &s, const QRectF &) { s.closeCapture(); }))
+                                       : std::function<void(const QRectF &)>(),
             .recordingSettingsChanged =
                 call([](FramewellHomeState &s, const RecordingSettings &recording) {
                     s.saveRecordingSettings(recording);
@@ -178,19 +216,22 @@ Screen *FramewellHomeState::buildScreen()
                                                 bindingLabel(recording.recordHotKey()) };
         };
         QuickOverlayScreen::Actions actions {
-            .screenshot = call([](FramewellHomeState &s) {
+            .onScreenshot = call([](FramewellHomeState &s) {
                 runDetached(s.captureRegion(), stepFailed("capture"));
             }),
-            .recordFullScreen = call([](FramewellHomeState &s) { s.closeCapture(); }),
-            .recordArea = call([](FramewellHomeState &s) { s.closeCapture(); }),
-            .openRecordingsFolder = call([](FramewellHomeState &s) { s.closeCapture(); }),
-            .recordingSettings =
+            .onRecordScreen = call([](FramewellHomeState &s) { s.closeCapture(); }),
+            // The capture editor in record mode, over the same frozen picture.
+            .onRecordArea = call([](FramewellHomeState &s) {
+                runDetached(s.captureRegion(false, true), stepFailed("capture"));
+            }),
+            .onOpenRecordings = call([](FramewellHomeState &s) { s.closeCapture(); }),
+            .onOpenSettings =
                 call([](FramewellHomeState &s) { s.openSettings(QStringLiteral("recording")); }),
-            .recordingSettingsChanged =
+            .onSettingsChanged =
                 call([](FramewellHomeState &s, const RecordingSettings &recording) {
                     s.saveRecordingSettings(recording);
                 }),
-            .close = call([](FramewellHomeState &s) { s.closeCapture(); }),
+            .onClose = call([](FramewellHomeState &s) { s.closeCapture(); }),
         };
         return makeScreen<QuickOverlayScreen>(inputs(), std::move(actions), inputs, m_updateScreen);
     }

@@ -3,6 +3,7 @@
 #include "integration/screen_test_support.h"
 
 #include "app/controls/chrome/toggle_switch.h"
+#include "app/recording_available.h"
 #include "app/screens/windows/mac_preferences_screen.h"
 #include "app/screens/windows/settings_parts.h"
 #include "app/screens/windows/settings_rows.h"
@@ -59,7 +60,7 @@ protected:
 
 } // namespace
 
-TEST_F(SettingsWindow, OffersExactlyTheThreeTabsOfThisBuildAndSwitchesBetweenThem)
+TEST_F(SettingsWindow, OffersExactlyTheTabsOfThisBuildAndSwitchesBetweenThem)
 {
     start();
     app::SettingsScreen *screen = open();
@@ -67,8 +68,13 @@ TEST_F(SettingsWindow, OffersExactlyTheThreeTabsOfThisBuildAndSwitchesBetweenThe
     QStringList labels;
     for (app::SettingsTab tab : screen->offeredTabs())
         labels << app::settingsTabLabel(tab);
-    EXPECT_EQ(labels, (QStringList { "Settings", "After capture", "Save folder" }));
-    EXPECT_EQ(screen->findChildren<app::SelectableChip *>(QRegularExpression("^tab:")).size(), 3);
+    // Builds with recording add its tab.
+    QStringList expected { "Settings", "After capture", "Save folder" };
+    if (app::recordingAvailable)
+        expected << "Recording";
+    EXPECT_EQ(labels, expected);
+    EXPECT_EQ(screen->findChildren<app::SelectableChip *>(QRegularExpression("^tab:")).size(),
+              expected.size());
     EXPECT_EQ(screen->tab(), app::SettingsTab::general);
     EXPECT_TRUE(radio("ctrl_shift_s")->isVisibleTo(screen));
     EXPECT_FALSE(control<app::SwitchRow>("autoCopy")->isVisibleTo(screen));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/app_settings.h"
+#include "app/models/audio_device.h"
 #include "app/screens/windows/window_screen.h"
 
 #include <QCoroTask>
@@ -18,6 +19,7 @@ namespace pictarra::app {
 
 class ChevronRow;
 class OptionRadio;
+class RecordingSettingsPanel;
 class ScrollList;
 class SwitchRow;
 class TabBar;
@@ -47,6 +49,11 @@ public:
         std::function<QCoro::Task<std::optional<QString>>()> onPickFolder;
         // Leaves for the compact preferences; the draft is dropped as by back.
         std::function<void()> onOpenPreferences;
+        // The recording tab's: the recorder's audio devices, the folder picker starting in a
+        // folder, and showing a folder in the file manager.
+        std::function<QCoro::Task<QList<AudioDevice>>()> onListAudioDevices;
+        std::function<QCoro::Task<std::optional<QString>>(QString start)> onPickFolderFrom;
+        std::function<void(const QString &folder)> onOpenFolder;
     };
 
     SettingsScreen(Inputs inputs, Actions actions, QWidget *parent = nullptr);
@@ -90,6 +97,7 @@ private:
     SwitchRow *m_autoCopy = nullptr;
     SwitchRow *m_autoUpload = nullptr;
     ChevronRow *m_folderRow = nullptr;
+    RecordingSettingsPanel *m_recordingPanel = nullptr;
 };
 
 QString settingsTabLabel(SettingsTab tab);

@@ -3,6 +3,7 @@
 #include "integration/screen_test_support.h"
 
 #include "app/controls/chrome/liquid_background.h"
+#include "app/recording_available.h"
 #include "app/screens/windows/about_screen.h"
 #include "app/screens/windows/home_parts.h"
 #include "app/screens/windows/rename_dialog.h"
@@ -46,9 +47,11 @@ TEST_F(SmallScreens, HomeIsKeyboardUsableInReadingOrder)
     start();
     home->openWindow(View::home);
     settle();
-    EXPECT_EQ(
-        tabOrder(home->currentScreen()),
-        (QStringList { "about", "profile", "capture", "changeShortcut", "minimize", "quit" }));
+    // Builds with recording offer the quick overlay's pill after the capture's.
+    QStringList order { "about", "profile", "capture", "changeShortcut", "minimize", "quit" };
+    if (app::recordingAvailable)
+        order.insert(3, "record");
+    EXPECT_EQ(tabOrder(home->currentScreen()), order);
     EXPECT_EQ(control("about")->toolTip(), "About");
     EXPECT_EQ(control("profile")->toolTip(), "Profile");
     EXPECT_EQ(control("changeShortcut")->toolTip(), "Change shortcut");
@@ -350,7 +353,10 @@ TEST_F(SmallScreens, SettingsAndProfileTakeTabInReadingOrderAndEscGoesBack)
         SCOPED_TRACE(app::viewName(c.view));
         home->openWindow(c.view);
         settle();
-        EXPECT_EQ(tabWalk(home), c.order);
+        QStringList order = c.order;
+        if (app::recordingAvailable && c.view == View::settings)
+            order.insert(4, "tab:Recording");
+        EXPECT_EQ(tabWalk(home), order);
         QTest::keyClick(home->currentScreen(), Qt::Key_Escape);
         settle();
         EXPECT_EQ(f().view, View::home);

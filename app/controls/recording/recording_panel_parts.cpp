@@ -63,6 +63,8 @@ PanelRow::PanelRow(const QString &label, QWidget *control, QWidget *parent)
 {
     setObjectName(QStringLiteral("row:") + label);
     setMinimumHeight(kRowHeight);
+    // As high as its content: a tall window leaves the space below the panel.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 4, 8, 4);
     layout->setSpacing(0);

@@ -269,7 +269,8 @@ QWidget *RecordingSettingsPanel::videoSection()
         m_qualityRow,
         m_bitrateRow,
         new PanelRow(QStringLiteral("Keyframe interval"), m_keyframe),
-        new PanelRow(QStringLiteral("Record the cursor"), hbox({ { m_cursor, 0 } }, 0)),
+        new PanelRow(QStringLiteral("Record the cursor"),
+                     hbox({ { m_cursor, 0 }, { new QWidget, 1 } }, 0)),
         new PanelRow(QStringLiteral("Countdown"), m_countdown),
     });
     auto *note = new StyledText(QStringLiteral("8K and H.265 depend on your graphics card; if it "

@@ -17,6 +17,8 @@
 
 #include <QLayout>
 
+#include <utility>
+
 namespace pictarra::app {
 
 namespace {
@@ -133,8 +135,11 @@ Screen *FramewellHomeState::buildScreen()
         return makeScreen<HomeScreen>(inputs(), std::move(actions), inputs, m_updateScreen);
     }
     case View::settings: {
-        auto inputs = [self] {
-            return SettingsScreen::Inputs { self->m_fields.settings, recordingAvailable };
+        // The tab openSettings asked for is where this screen starts; it is handed over once, so
+        // that the next opening (tray, home) starts on the first tab again.
+        const std::optional<QString> tab = std::exchange(m_fields.settingsTab, std::nullopt);
+        auto inputs = [self, tab] {
+            return SettingsScreen::Inputs { self->m_fields.settings, recordingAvailable, tab };
         };
         SettingsScreen::Actions actions {
             .onSave = call([](FramewellHomeState &s, const AppSettings &settings) {

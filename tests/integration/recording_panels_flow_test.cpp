@@ -73,6 +73,24 @@ TEST_F(RecordingPanelsFlow, OverlayChoicesAreSavedAndTheSetUpBarShowsThem)
     EXPECT_EQ(resolution->label(), QStringLiteral("1080p"));
 }
 
+TEST_F(RecordingPanelsFlow, OverlaySettingsTileOpensTheRecordingTabOnce)
+{
+    start();
+    app::runDetached(home->captureRegion(true), [](std::exception_ptr) { FAIL(); });
+    ASSERT_TRUE(waitFor([&] { return f().view == View::overlay && !f().capturing; }));
+    settle();
+    shown<app::QuickOverlayScreen>()->findChild<QAbstractButton *>("tile:Settings")->click();
+    settle();
+    ASSERT_EQ(f().view, View::settings);
+    EXPECT_EQ(shown<app::SettingsScreen>()->tab(), app::SettingsTab::recording);
+    // Opened again from the tray: the first tab, as always.
+    click("back");
+    fake.tray.clickItem("options");
+    settle();
+    ASSERT_NE(shown<app::SettingsScreen>(), nullptr);
+    EXPECT_EQ(shown<app::SettingsScreen>()->tab(), app::SettingsTab::general);
+}
+
 TEST_F(RecordingPanelsFlow, RecordingTabEditsTheDraftAndOnlySaveWritesIt)
 {
     start();

@@ -124,6 +124,8 @@ SettingsScreen::SettingsScreen(Inputs inputs, Actions actions, QWidget *parent)
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     sync();
+    if (m_inputs.tab == QStringLiteral("recording"))
+        showTab(SettingsTab::recording); // does nothing where the tab is not offered
 }
 
 void SettingsScreen::update(const Inputs &inputs)

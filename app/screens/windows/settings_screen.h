@@ -38,6 +38,8 @@ public:
         AppSettings settings;
         // Whether the "Recording" tab is offered.
         bool recordingTab = false;
+        // The tab to start on, by name ("recording"); none or a tab not offered: the first.
+        std::optional<QString> tab;
     };
     struct Actions
     {

@@ -2,7 +2,8 @@
 // program (a build with recording) on the test desktop, in the light and the dark theme: the
 // overlay opened from the home window, "Record area" chosen and an area dragged out, the bar
 // found where it belongs; recording choices made with the keyboard and found in the settings
-// file. Screenshots go to the folder in PICTARRA_E2E_SHOTS when it is set, to be looked at.
+// file; the computer audio devices are the sound server's. Screenshots go to the folder in
+// PICTARRA_E2E_SHOTS when it is set, to be looked at.
 #include "app/controls/recording/record_setup_bar.h"
 #include "app/recording_available.h"
 #include "tests/e2e/support/pictarra_app.h"
@@ -205,6 +206,31 @@ TEST_P(RecordingPanelsOnTheDesktop, RecordingTabChoicesPersistInTheSettingsFile)
     ASSERT_TRUE(waitUntil([&] { return recordingOnDisk().value("fps").toInt() == 60; }))
         << QJsonDocument(recordingOnDisk()).toJson().toStdString();
     EXPECT_EQ(recordingOnDisk().value("outputHeight").toInt(), 1440);
+}
+
+TEST_P(RecordingPanelsOnTheDesktop, ComputerAudioOffersTheSoundServersOutputs)
+{
+    if (qEnvironmentVariableIsEmpty("TEST_DESKTOP_PULSEAUDIO_PID"))
+        GTEST_SKIP() << "needs the desktop's private PulseAudio server (--pulseaudio)";
+    ASSERT_TRUE(app->chooseTrayMenuItem(3)); // Options…
+    ASSERT_TRUE(waitForWindow(QSize(720, 640)));
+    waitUntil([] { return false; }, 600ms);
+    press("Tab", 5);
+    press("Return");
+    // Save, "Change…", "Open", seven video controls, the computer audio switch, its devices.
+    press("Tab", 13);
+    press("Return");
+    shoot(QStringLiteral("settings-audio-devices"), false);
+    press("Down"); // from "Default (…)" to the first output the sound server has: sys_out
+    press("Return");
+    for (int i = 0; i < 12; ++i) {
+        display.pressKeys({ "Shift_L", "Tab" });
+        waitUntil([] { return false; }, 60ms);
+    }
+    press("Return");
+    ASSERT_TRUE(waitUntil([&] {
+        return recordingOnDisk().value("systemAudioDevice").toString() == QStringLiteral("sys_out");
+    })) << QJsonDocument(recordingOnDisk()).toJson().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, RecordingPanelsOnTheDesktop, ::testing::Values("light", "dark"),

@@ -13,8 +13,11 @@
 #include "app/screens/capture/quickclip_capture_screen.h"
 #include "app/screens/recording/recording_screen.h"
 #include "app/screens/windows/settings_screen.h"
+#include "app/services/recorder_service.h"
 
 #include <QLayout>
+
+#include <utility>
 
 namespace pictarra::app {
 
@@ -40,6 +43,25 @@ QCoro::Task<std::optional<QString>> pickAnyFolder(plugins::FileSelector *selecto
         co_return std::nullopt;
     auto picker = selector->pickFolder(std::nullopt);
     co_return co_await picker;
+}
+
+// The folder picker starting in `start`.
+QCoro::Task<std::optional<QString>> pickFolderFrom(plugins::FileSelector *selector, QString start)
+{
+    if (!selector)
+        co_return std::nullopt;
+    auto picker = selector->pickFolder(std::move(start));
+    co_return co_await picker;
+}
+
+// The recorder's audio devices, asked over "pictarra/recorder"; none without a messenger.
+QCoro::Task<QList<AudioDevice>> listAudioDevices(engine::BinaryMessenger *messenger)
+{
+    if (!messenger)
+        co_return QList<AudioDevice> {};
+    RecorderService recorder(*messenger);
+    auto listing = recorder.listAudioDevices();
+    co_return co_await listing;
 }
 
 std::optional<QString> bindingLabel(const std::optional<HotKeyBinding> &binding)
@@ -113,9 +135,13 @@ Screen *FramewellHomeState::buildScreen()
         return makeScreen<HomeScreen>(inputs(), std::move(actions), inputs, m_updateScreen);
     }
     case View::settings: {
-        auto inputs = [self] {
+        // The tab openSettings asked for is where this screen starts; it is handed over once, so
+        // that the next opening (tray, home) starts on the first tab again.
+        const std::optional<QString> tab = std::exchange(m_fields.settingsTab, std::nullopt);
+        auto inputs = [self, tab] {
             return SettingsScreen::Inputs { self->m_fields.settings, recordingAvailable,
-                                            self->startAtLogin(), self->m_fields.desktopTrigger };
+                                            self->startAtLogin(), self->m_fields.desktopTrigger,
+                                            tab };
         };
         SettingsScreen::Actions actions {
             .onSave = call([](FramewellHomeState &s, const AppSettings &settings) {
@@ -136,6 +162,17 @@ Screen *FramewellHomeState::buildScreen()
                 s.openWindow(View::preferences);
             }),
             .onStartAtLogin = call([](FramewellHomeState &s, bool on) { s.setStartAtLogin(on); }),
+            .onListAudioDevices = [messenger = m_deps.messenger]() { return
+                                                                     listAudioDevices(messenger); },
+            .onPickFolderFrom =
+                [selector = m_deps.platform.fileSelector](QString start) {
+                    return pickFolderFrom(selector, std::move(start));
+                },
+            .onOpenFolder =
+                [launcher = m_deps.platform.urlLauncher](const QString &folder) {
+                    if (launcher)
+                        launcher->launch(QUrl::fromLocalFile(folder));
+                },
         };
         return makeScreen<SettingsScreen>(inputs(), std::move(actions), inputs, m_updateScreen);
     }
@@ -189,28 +226,29 @@ Screen *FramewellHomeState::buildScreen()
                                                 bindingLabel(recording.recordHotKey()) };
         };
         QuickOverlayScreen::Actions actions {
-            .screenshot = call([](FramewellHomeState &s) {
+            .onScreenshot = call([](FramewellHomeState &s) {
                 runDetached(s.captureRegion(), stepFailed("capture"));
             }),
             // Chosen on screen: the recording shows its controls whatever the shortcut's
             // choice is.
-            .recordFullScreen = call([](FramewellHomeState &s) {
+            .onRecordScreen = call([](FramewellHomeState &s) {
                 runDetached(s.recordFullScreen(true), stepFailed("recording the screen"));
             }),
-            .recordArea = call([](FramewellHomeState &s) {
+            // The capture editor in record mode, over the same frozen picture.
+            .onRecordArea = call([](FramewellHomeState &s) {
                 runDetached(s.recordScreen(), stepFailed("recording an area"));
             }),
-            .openRecordingsFolder = call([](FramewellHomeState &s) {
+            .onOpenRecordings = call([](FramewellHomeState &s) {
                 runDetached(s.openRecordingsFolder(), stepFailed("opening the recordings folder"));
                 s.closeCapture();
             }),
-            .recordingSettings =
+            .onOpenSettings =
                 call([](FramewellHomeState &s) { s.openSettings(QStringLiteral("recording")); }),
-            .recordingSettingsChanged =
+            .onSettingsChanged =
                 call([](FramewellHomeState &s, const RecordingSettings &recording) {
                     s.saveRecordingSettings(recording);
                 }),
-            .close = call([](FramewellHomeState &s) { s.closeCapture(); }),
+            .onClose = call([](FramewellHomeState &s) { s.closeCapture(); }),
         };
         return makeScreen<QuickOverlayScreen>(inputs(), std::move(actions), inputs, m_updateScreen);
     }

@@ -108,6 +108,30 @@ void QuickclipCaptureScreen::refreshToolbar()
                             .busy = m_uploading });
 }
 
+void QuickclipCaptureScreen::refreshSetupBar()
+{
+    std::optional<RecordSetupBarInputs> inputs = recordSetupBarInputs();
+    if (!inputs) {
+        if (m_setupBar)
+            m_setupBar->hide();
+        return;
+    }
+    if (!m_setupBar) {
+        m_setupBar = new RecordSetupBar(std::move(*inputs), this);
+        m_setupBar->show();
+    } else {
+        m_setupBar->update(std::move(*inputs));
+        m_setupBar->show();
+    }
+    // Over the handles, under the text field and the toolbar (neither is shown in record mode).
+    m_setupBar->raise();
+}
+
+RecordSetupBar *QuickclipCaptureScreen::recordSetupBar() const
+{
+    return m_setupBar && m_setupBar->isVisibleTo(this) ? m_setupBar.data() : nullptr;
+}
+
 void QuickclipCaptureScreen::setUploading(bool uploading)
 {
     if (m_uploading == uploading)
@@ -125,6 +149,8 @@ void QuickclipCaptureScreen::update(const Inputs &inputs)
         ++m_backdropVersion;
         QWidget::update();
         layoutLayers();
+    } else {
+        refreshSetupBar(); // changed recording settings
     }
 }
 
@@ -164,6 +190,7 @@ void QuickclipCaptureScreen::layoutLayers()
     if (!annotating)
         setCursor(Qt::CrossCursor);
     refreshToolbar();
+    refreshSetupBar();
 }
 
 void QuickclipCaptureScreen::moveSelection(QPointF delta)

@@ -4,6 +4,7 @@
 #include "app/controls/chrome/backdrop.h"
 #include "app/controls/cover/pointer_drag.h"
 #include "app/controls/cover/selection_handles.h"
+#include "app/controls/recording/record_setup_bar.h"
 #include "app/models/recording_settings.h"
 #include "app/screens/capture/annotating_surface.h"
 #include "app/screens/capture/capture_text_edit.h"
@@ -62,15 +63,7 @@ public:
         std::function<void()> upload;
     };
     // What the record set-up bar is given while a record area is picked.
-    struct RecordSetupBarInputs
-    {
-        QRectF selection;
-        QSizeF screenSize;
-        RecordingSettings settings;
-        std::function<void(const RecordingSettings &)> onSettingsChanged;
-        std::function<void()> onRecord; // records the selection current when these were made
-        std::function<void()> onCancel;
-    };
+    using RecordSetupBarInputs = RecordSetupBar::Inputs;
 
     QuickclipCaptureScreen(Inputs inputs, Actions actions, QWidget *parent = nullptr);
     ~QuickclipCaptureScreen() override;
@@ -123,6 +116,8 @@ public:
 
     // Present while annotating in record mode.
     std::optional<RecordSetupBarInputs> recordSetupBarInputs() const;
+    // The bar itself while it is shown; null otherwise.
+    RecordSetupBar *recordSetupBar() const;
 
     QWidget *backdropWidget() override { return this; }
     Picture backdropPicture() override;
@@ -152,6 +147,7 @@ private:
     void layoutLayers();
     void updateCursor(QPointF position);
     void refreshToolbar();
+    void refreshSetupBar();
     void runAction(std::function<void()> Actions::*action);
     // Where a selection drag at `position` reaches: inside the window, and up to its far edges
     // from their last device pixels.
@@ -181,6 +177,7 @@ private:
     std::optional<QRectF> m_resizeStart; // the region when a handle's drag began
     CaptureHint *m_hint = nullptr;
     SelectionHandles m_handles;
+    QPointer<RecordSetupBar> m_setupBar;
     // Last, so that they go first: the field and the toolbar reach the parts above.
     CaptureTextEdit m_textEdit;
     CaptureToolbarHost m_toolbarHost;

@@ -5,6 +5,7 @@
 #include "app/controls/chrome/pill_button.h"
 #include "app/controls/chrome/styled_text.h"
 #include "app/controls/chrome/toggle_switch.h"
+#include "app/controls/recording/recording_settings_panel.h"
 #include "app/detached.h"
 #include "app/models/hotkey_binding.h"
 #include "app/models/hotkey_preset.h"
@@ -124,6 +125,8 @@ SettingsScreen::SettingsScreen(Inputs inputs, Actions actions, QWidget *parent)
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     sync();
+    if (m_inputs.tab == QStringLiteral("recording"))
+        showTab(SettingsTab::recording); // does nothing where the tab is not offered
 }
 
 void SettingsScreen::update(const Inputs &inputs)
@@ -263,8 +266,16 @@ QWidget *SettingsScreen::saveFolderTab()
 
 QWidget *SettingsScreen::recordingTab()
 {
-    // The recording settings panel comes with the recorder; builds with recording show it here.
-    return new QWidget;
+    m_recordingPanel = new RecordingSettingsPanel(
+        { m_draft.recording() },
+        { .onSettingsChanged =
+              [this](const RecordingSettings &recording) {
+                  setDraft(m_draft.copyWith({ .recording = recording }));
+              },
+          .listAudioDevices = m_actions.onListAudioDevices,
+          .pickFolder = m_actions.onPickFolderFrom,
+          .openFolder = m_actions.onOpenFolder });
+    return m_recordingPanel;
 }
 
 void SettingsScreen::sync()
@@ -305,6 +316,8 @@ void SettingsScreen::sync()
         m_folderRow->setAccessibleName(m_folderRow->text());
         m_folderRow->update();
     }
+    if (m_recordingPanel)
+        m_recordingPanel->update({ m_draft.recording() });
 }
 
 void SettingsScreen::setDraft(AppSettings draft)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/app_settings.h"
+#include "app/models/audio_device.h"
 #include "app/screens/windows/window_screen.h"
 
 #include <QCoroTask>
@@ -20,6 +21,7 @@ class StyledText;
 
 class ChevronRow;
 class OptionRadio;
+class RecordingSettingsPanel;
 class ScrollList;
 class SwitchRow;
 class TabBar;
@@ -44,6 +46,8 @@ public:
         // What the desktop reports as the trigger of the capture shortcut, where the desktop
         // takes the key (and the user changes it there); empty elsewhere.
         QString desktopTrigger = {};
+        // The tab to start on, by name ("recording"); none or a tab not offered: the first.
+        std::optional<QString> tab;
     };
     struct Actions
     {
@@ -57,6 +61,11 @@ public:
         std::function<void()> onOpenPreferences;
         // Writes or removes the autostart entry; called on "Save" when the switch changed.
         std::function<void(bool)> onStartAtLogin;
+        // The recording tab's: the recorder's audio devices, the folder picker starting in a
+        // folder, and showing a folder in the file manager.
+        std::function<QCoro::Task<QList<AudioDevice>>()> onListAudioDevices;
+        std::function<QCoro::Task<std::optional<QString>>(QString start)> onPickFolderFrom;
+        std::function<void(const QString &folder)> onOpenFolder;
     };
 
     SettingsScreen(Inputs inputs, Actions actions, QWidget *parent = nullptr);
@@ -106,6 +115,7 @@ private:
     SwitchRow *m_autoCopy = nullptr;
     SwitchRow *m_autoUpload = nullptr;
     ChevronRow *m_folderRow = nullptr;
+    RecordingSettingsPanel *m_recordingPanel = nullptr;
 };
 
 QString settingsTabLabel(SettingsTab tab);

@@ -618,14 +618,4 @@ void RecordingScreen::refreshCutOut()
     m_cutOut->takePointer(m_stage == Stage::recording && m_session->tool().has_value());
 }
 
-QCoro::Task<> RecordingScreen::stop()
-{
-    co_return;
-}
-
-QCoro::Task<> RecordingScreen::togglePause()
-{
-    co_return;
-}
-
 } // namespace pictarra::app

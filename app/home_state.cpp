@@ -409,6 +409,7 @@ void FramewellHomeState::dispose()
     m_deps.platform.appearance->removeChangeHandler(m_appearanceHandler);
     m_deps.trimTimer->stop();
     m_deps.platform.hotKey->unregisterAll();
+    closeOutputCovers();
 }
 
 void FramewellHomeState::switchView(View view)

@@ -3,6 +3,7 @@
 
 #include "app/controls/chrome/modal_dialog.h"
 #include "app/recording_available.h"
+#include "app/screens/capture/frozen_output_cover.h"
 #include "app/services/capture_service.h"
 #include "app/services/window_focus.h"
 
@@ -26,7 +27,7 @@ QCoro::Task<> FramewellHomeState::captureRegion(bool overlay, bool record)
         co_return;
     }
     if (m_fields.capturing || m_fields.view == View::capture || m_fields.view == View::recording ||
-        m_fields.view == View::overlay)
+        m_fields.view == View::overlay || !m_outputCovers.empty())
         co_return;
     if (!recordingAvailable && (record || overlay))
         co_return;
@@ -57,6 +58,24 @@ QCoro::Task<> FramewellHomeState::captureRegion(bool overlay, bool record)
             co_await QCoro::sleepFor(80ms);
             if (!self)
                 co_return;
+        }
+
+        // Which monitor the user means is known only once they press on one.
+        if (!overlay && !record && m_deps.captureService->freezesEveryMonitor()) {
+            std::optional<std::vector<FrozenMonitor>> frozen =
+                co_await m_deps.captureService->captureEveryMonitor();
+            if (!self)
+                co_return;
+            m_fields.capturing = false;
+            if (!frozen) {
+                const QString reason = m_deps.captureService->lastError();
+                if (!reason.isEmpty())
+                    runDetached(showCaptureFailure(reason),
+                                stepFailed("the capture failure message"));
+                co_return;
+            }
+            openOutputCovers(std::move(*frozen));
+            co_return;
         }
 
         std::optional<QImage> image = co_await m_deps.captureService->captureWindows(rect);
@@ -108,6 +127,67 @@ void FramewellHomeState::showCover(const std::optional<plugins::ScreenRect> &rec
     }
 }
 
+void FramewellHomeState::openOutputCovers(std::vector<FrozenMonitor> frozen)
+{
+    closeOutputCovers();
+    m_frozenMonitors = std::move(frozen);
+    for (std::size_t i = 0; i < m_frozenMonitors.size(); ++i) {
+        const FrozenMonitor &monitor = m_frozenMonitors[i];
+        QPointer self(this);
+        FrozenOutputCover::Actions actions;
+        actions.close = [self] {
+            if (self)
+                self->closeOutputCovers();
+        };
+        actions.pick = [self, i]() -> QWidget * {
+            return self ? self->pickOutputCover(i) : nullptr;
+        };
+        // The editor has the drag now: this cover goes, the editor stays.
+        actions.handedOver = [self] {
+            if (self && self->m_frozenMonitors.empty())
+                self->closeOutputCovers();
+        };
+        auto *cover = new FrozenOutputCover(
+            { monitor.image, CaptureService::grabArea(monitor.rect) }, std::move(actions));
+        m_outputCovers.emplace_back(cover);
+        cover->open();
+    }
+}
+
+QWidget *FramewellHomeState::pickOutputCover(std::size_t index)
+{
+    if (index >= m_frozenMonitors.size())
+        return nullptr;
+    FrozenMonitor picked = std::move(m_frozenMonitors[index]);
+    m_frozenMonitors.clear();
+    // The picked cover carries on until its drag is handed over; the others go now.
+    for (std::size_t i = 0; i < m_outputCovers.size(); ++i) {
+        if (i == index || !m_outputCovers[i])
+            continue;
+        m_outputCovers[i]->hide();
+        m_outputCovers[i]->deleteLater();
+        m_outputCovers[i] = nullptr;
+    }
+
+    m_fields.capturedImage = std::move(picked.image);
+    m_fields.recordMode = false;
+    m_fields.view = View::capture;
+    rebuild();
+    showCover(picked.rect);
+    return m_screen;
+}
+
+void FramewellHomeState::closeOutputCovers()
+{
+    m_frozenMonitors.clear();
+    for (QPointer<FrozenOutputCover> &cover : std::exchange(m_outputCovers, {})) {
+        if (!cover)
+            continue;
+        cover->hide();
+        cover->deleteLater();
+    }
+}
+
 QCoro::Task<> FramewellHomeState::showCaptureFailure(QString reason)
 {
     if (!m_fields.windowShown)
@@ -136,6 +216,7 @@ QCoro::Task<> FramewellHomeState::captureFromTray()
 
 void FramewellHomeState::closeCapture()
 {
+    closeOutputCovers();
     discardCapture();
     m_fields.view = View::home;
     rebuild();

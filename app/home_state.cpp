@@ -418,6 +418,7 @@ void FramewellHomeState::dispose()
     m_deps.trimTimer->stop();
     m_deps.platform.hotKey->setDesktopTriggerHandler({});
     m_deps.platform.hotKey->unregisterAll();
+    closeOutputCovers();
 }
 
 void FramewellHomeState::switchView(View view)

@@ -3,6 +3,7 @@
 #include "app/detached.h"
 #include "app/models/app_settings.h"
 #include "app/screens/screen.h"
+#include "app/services/capture_service.h"
 #include "app/services/one_shot_timer.h"
 #include "app/view.h"
 #include "plugins/platform.h"
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pictarra::engine {
 class BinaryMessenger;
@@ -29,6 +31,7 @@ namespace pictarra::app {
 
 class AutostartEntry;
 class CaptureService;
+class FrozenOutputCover;
 class ClipboardService;
 class RecorderService;
 class DesktopNotifier;
@@ -191,6 +194,11 @@ private:
     // Shows the hidden window as the cover over the monitor `rect` (the pointer's when none),
     // reusing a prewarmed cover over the same monitor.
     void showCover(const std::optional<plugins::ScreenRect> &rect);
+    // Every monitor frozen at once, for the user to press on the one to capture on.
+    void openOutputCovers(std::vector<FrozenMonitor> frozen);
+    // The monitor `index` was pressed on: the editor opens there; the other covers close.
+    QWidget *pickOutputCover(std::size_t index);
+    void closeOutputCovers();
     // The recording view over the current cover, for `rect` (the whole cover when none).
     void enterRecordingView(std::optional<QRectF> rect);
     QCoro::Task<> recordHidden();
@@ -220,6 +228,11 @@ private:
     View m_screenView = View::home;
     qint64 m_screenImageKey = 0;
     std::function<void()> m_updateScreen;
+
+    // The covers over every monitor while none is picked, and the pictures they show; the picked
+    // one stays until it has handed its drag to the editor.
+    std::vector<QPointer<FrozenOutputCover>> m_outputCovers;
+    std::vector<FrozenMonitor> m_frozenMonitors;
 
     // The recording that runs with nothing on screen.
     struct HiddenRecording

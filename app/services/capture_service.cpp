@@ -44,6 +44,14 @@ void forceOpaque(QImage &image)
         orAlpha(reinterpret_cast<quint32 *>(image.scanLine(y)), image.width());
 }
 
+// The editor and the final PNG take the picture as opaque 32-bit pixels.
+void makeOpaqueRgb32(QImage &image)
+{
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+        image.convertTo(QImage::Format_RGB32);
+    forceOpaque(image);
+}
+
 } // namespace
 
 CaptureService::CaptureService(plugins::ScreenGrabber &grabber)
@@ -74,6 +82,31 @@ void CaptureService::prepareCapture()
         m_grabber.prepare(area);
 }
 
+bool CaptureService::freezesEveryMonitor() const
+{
+    return m_grabber.freezesEveryMonitor();
+}
+
+QCoro::Task<std::optional<std::vector<FrozenMonitor>>> CaptureService::captureEveryMonitor()
+{
+    m_lastError.clear();
+    auto grabbing = m_grabber.grabEveryMonitor();
+    plugins::EveryMonitorResult grabbed = co_await grabbing;
+    if (grabbed.monitors.empty()) {
+        m_lastError = grabbed.error;
+        co_return std::nullopt;
+    }
+    std::vector<FrozenMonitor> frozen;
+    for (plugins::MonitorPicture &picture : grabbed.monitors) {
+        makeOpaqueRgb32(picture.image);
+        const QRect r = picture.monitor;
+        frozen.push_back({ plugins::ScreenRect { double(r.left()), double(r.top()),
+                                                 double(r.right() + 1), double(r.bottom() + 1) },
+                           std::move(picture.image) });
+    }
+    co_return frozen;
+}
+
 QCoro::Task<std::optional<QImage>>
 CaptureService::captureWindows(std::optional<plugins::ScreenRect> rect)
 {
@@ -89,9 +122,7 @@ CaptureService::captureWindows(std::optional<plugins::ScreenRect> rect)
         m_lastError = grabbed.error;
         co_return std::nullopt;
     }
-    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32)
-        image->convertTo(QImage::Format_RGB32);
-    forceOpaque(*image);
+    makeOpaqueRgb32(*image);
     co_return image;
 }
 

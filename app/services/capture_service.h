@@ -6,11 +6,19 @@
 #include <QImage>
 
 #include <optional>
+#include <vector>
 
 namespace pictarra::app {
 
 // Freezes the screen for the capture editor: the monitor under the pointer and its pixels, in
 // physical pixels, always fully opaque.
+// One monitor frozen with the others: its rectangle as monitorRectAtCursor gives it, its pixels.
+struct FrozenMonitor
+{
+    plugins::ScreenRect rect;
+    QImage image;
+};
+
 class CaptureService
 {
 public:
@@ -22,6 +30,12 @@ public:
     // The pixels of `rect` (of the primary monitor without one); none for an empty area or when
     // the display server refuses.
     QCoro::Task<std::optional<QImage>> captureWindows(std::optional<plugins::ScreenRect> rect);
+    // Whether a capture freezes every monitor at once, for the user to pick one by pressing on
+    // it: where the pointer's monitor cannot be known and there is more than one.
+    bool freezesEveryMonitor() const;
+    // Every monitor from one grab, each as captureWindows would give it; none when the display
+    // server refuses (lastError says why).
+    QCoro::Task<std::optional<std::vector<FrozenMonitor>>> captureEveryMonitor();
     // Why the last captureWindows gave no picture, for the user; empty when there is nothing to
     // say (it gave one, or the display server gave no reason).
     const QString &lastError() const { return m_lastError; }

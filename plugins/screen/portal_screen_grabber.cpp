@@ -18,6 +18,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
+#include <vector>
 
 namespace pictarra::plugins {
 
@@ -103,6 +104,30 @@ Slice readMonitor(const QString &path, const QRect &layout, const QRect &monitor
     return { std::move(pixels), {} };
 }
 
+struct Monitor
+{
+    QRect rect; // the program's convention
+    QRect logical;
+    double scale;
+};
+
+// The same for every monitor, from one decode of the picture.
+EveryMonitorResult readEveryMonitor(const QString &path, const QRect &layout,
+                                    const std::vector<Monitor> &monitors)
+{
+    PortalPicture picture { QImage(), layout };
+    if (!picture.picture.load(path))
+        return { {}, QStringLiteral("the desktop's picture could not be read") };
+    EveryMonitorResult result;
+    for (const Monitor &monitor : monitors) {
+        QImage pixels = picture.monitorPixels(monitor.logical, monitor.scale);
+        if (pixels.isNull())
+            return { {}, QStringLiteral("the desktop's picture does not show this monitor") };
+        result.monitors.push_back({ monitor.rect, std::move(pixels) });
+    }
+    return result;
+}
+
 } // namespace
 
 PortalScreenGrabber::PortalScreenGrabber(QDBusConnection bus, std::chrono::milliseconds timeout)
@@ -151,16 +176,9 @@ QString PortalScreenGrabber::reasonFor(uint response)
                          : QStringLiteral("the desktop refused the request");
 }
 
-QCoro::Task<GrabResult> PortalScreenGrabber::grabLater(QRect area)
+QCoro::Task<PortalScreenGrabber::Answer> PortalScreenGrabber::requestPicture()
 {
     QPointer self(this);
-    const QScreen *screen = screenFor(area);
-    if (!screen)
-        co_return GrabResult { std::nullopt, QStringLiteral("no monitor shows that area") };
-    const QRect monitor = screen->geometry();
-    const double scale = screen->devicePixelRatio();
-    const QRect layout = layoutBounds();
-
     // Unique for the whole connection, not just this grabber: a portal keeps a request's path for
     // a while after answering and refuses a new request on the same one.
     static quint64 requests = 0;
@@ -175,37 +193,81 @@ QCoro::Task<GrabResult> PortalScreenGrabber::grabLater(QRect area)
     QDBusPendingCall pending = m_bus.asyncCall(call, int(m_timeout.count()));
     const QDBusMessage reply = co_await pending;
     if (!self)
-        co_return GrabResult {};
+        co_return Answer {};
     if (reply.type() != QDBusMessage::ReplyMessage) {
         request->abandon();
-        co_return GrabResult { std::nullopt, callErrorReason(reply, m_timeout) };
+        co_return Answer { {}, callErrorReason(reply, m_timeout) };
     }
     request->follow(reply.arguments().value(0).value<QDBusObjectPath>());
     if (!request->isFinished()) {
         auto answer = qCoro(request.get(), &PortalRequest::finished);
         co_await answer;
         if (!self)
-            co_return GrabResult {};
+            co_return Answer {};
     }
     const std::optional<uint> response = request->response();
     if (!response)
-        co_return GrabResult { std::nullopt, timeoutReason(m_timeout) };
+        co_return Answer { {}, timeoutReason(m_timeout) };
     if (*response != 0)
-        co_return GrabResult { std::nullopt, reasonFor(*response) };
+        co_return Answer { {}, reasonFor(*response) };
     const QUrl uri(request->results().value(QStringLiteral("uri")).toString());
     if (!uri.isLocalFile())
-        co_return GrabResult {
-            std::nullopt, QStringLiteral("the desktop gave no picture it could be read from")
-        };
+        co_return Answer { {},
+                           QStringLiteral("the desktop gave no picture it could be read from") };
+    co_return Answer { uri.toLocalFile(), {} };
+}
 
-    QFuture<Slice> reading =
-        QtConcurrent::run(readMonitor, uri.toLocalFile(), layout, monitor, scale);
+QCoro::Task<GrabResult> PortalScreenGrabber::grabLater(QRect area)
+{
+    QPointer self(this);
+    const QScreen *screen = screenFor(area);
+    if (!screen)
+        co_return GrabResult { std::nullopt, QStringLiteral("no monitor shows that area") };
+    const QRect monitor = screen->geometry();
+    const double scale = screen->devicePixelRatio();
+    const QRect layout = layoutBounds();
+
+    const Answer answer = co_await requestPicture();
+    if (!self)
+        co_return GrabResult {};
+    if (answer.path.isEmpty())
+        co_return GrabResult { std::nullopt, answer.error };
+
+    QFuture<Slice> reading = QtConcurrent::run(readMonitor, answer.path, layout, monitor, scale);
     Slice slice = co_await reading;
     if (!self)
         co_return GrabResult {};
     if (slice.image.isNull())
         co_return GrabResult { std::nullopt, slice.error };
     co_return GrabResult { std::move(slice.image), {} };
+}
+
+bool PortalScreenGrabber::freezesEveryMonitor() const
+{
+    return QGuiApplication::screens().size() > 1;
+}
+
+QCoro::Task<EveryMonitorResult> PortalScreenGrabber::grabEveryMonitor()
+{
+    QPointer self(this);
+    std::vector<Monitor> monitors;
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens)
+        monitors.push_back({ monitorRect(screen), screen->geometry(), screen->devicePixelRatio() });
+    const QRect layout = layoutBounds();
+
+    const Answer answer = co_await requestPicture();
+    if (!self)
+        co_return EveryMonitorResult {};
+    if (answer.path.isEmpty())
+        co_return EveryMonitorResult { {}, answer.error };
+
+    QFuture<EveryMonitorResult> reading =
+        QtConcurrent::run(readEveryMonitor, answer.path, layout, std::move(monitors));
+    EveryMonitorResult result = co_await reading;
+    if (!self)
+        co_return EveryMonitorResult {};
+    co_return result;
 }
 
 } // namespace pictarra::plugins

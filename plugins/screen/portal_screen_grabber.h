@@ -35,11 +35,22 @@ public:
     // Only through grabLater(): a portal never answers at once.
     std::optional<QImage> grab(const QRect &area) override;
     QCoro::Task<GrabResult> grabLater(QRect area) override;
+    // With more than one monitor: one request, every monitor cut out of its one picture.
+    bool freezesEveryMonitor() const override;
+    QCoro::Task<EveryMonitorResult> grabEveryMonitor() override;
 
     // Why a request the portal answered with this response code gave no picture.
     static QString reasonFor(uint response);
 
 private:
+    struct Answer
+    {
+        QString path; // the picture's file; empty on failure
+        QString error;
+    };
+    // One Screenshot request, up to the file the desktop wrote.
+    QCoro::Task<Answer> requestPicture();
+
     QDBusConnection m_bus;
     std::chrono::milliseconds m_timeout;
     std::function<QString()> m_parentWindow;

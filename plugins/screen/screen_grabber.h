@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace pictarra::plugins {
 
@@ -24,6 +25,20 @@ struct ScreenRect
 struct GrabResult
 {
     std::optional<QImage> image;
+    QString error;
+};
+
+// One monitor of a grab of every monitor at once: its rectangle (the program's convention, see
+// the grabber) and its pixels at its own physical size.
+struct MonitorPicture
+{
+    QRect monitor;
+    QImage image;
+};
+
+struct EveryMonitorResult
+{
+    std::vector<MonitorPicture> monitors;
     QString error;
 };
 
@@ -50,6 +65,10 @@ public:
     {
         co_return GrabResult { grab(area), {} };
     }
+    // True where the program cannot tell which monitor the user means (no global pointer
+    // position) and so freezes all of them at once; then grabEveryMonitor() is what to call.
+    virtual bool freezesEveryMonitor() const { return false; }
+    virtual QCoro::Task<EveryMonitorResult> grabEveryMonitor() { co_return EveryMonitorResult {}; }
 };
 
 } // namespace pictarra::plugins

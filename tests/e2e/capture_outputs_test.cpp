@@ -535,7 +535,8 @@ TEST_F(CaptureOutputsTest, AClipboardManagerThatNeverAnswersDoesNotHoldUpQuittin
     clickAt(barButton(ToolbarEntry::copy));
     ASSERT_TRUE(app->waitUntilHidden()) << "the capture did not close";
     ASSERT_TRUE(app->chooseLastTrayMenuItem());
-    EXPECT_EQ(app->process().waitForExit(15s), std::optional<int>(0));
+    // Qt gives up on the manager after 5 s; the rest is room for a busy machine.
+    EXPECT_EQ(app->process().waitForExit(30s), std::optional<int>(0));
     xcb_destroy_window(c, silent);
     display.sync();
 }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -369,6 +370,28 @@ TEST_F(RecordingE2e, AnAreaRecordedThroughTheOverlayHoldsTheDrawingAndNothingEls
     ASSERT_TRUE(waitUntil([&] { return recordings().size() == 1; }, 30s))
         << "the recording was not saved";
     EXPECT_TRUE(running().isEmpty());
+
+    // The tray icon's tooltip, shown on hovering it, names the file. Its text is not readable
+    // from outside, so its width stands in: that of "Pictarra — saved " and the file name in the
+    // tooltip font, give or take the font's rendering here, and far wider than the tooltips it
+    // had before ("Pictarra", "Pictarra — recording").
+    display.movePointer(display.geometry(app->trayIcon()).center());
+    std::optional<QRect> tip;
+    EXPECT_TRUE(waitUntil([&] {
+        for (xcb_window_t w : display.children(display.root()))
+            if (display.wmClassInstance(w) == kPictarraClass && display.isViewable(w))
+                tip = display.geometry(w);
+        return tip.has_value();
+    })) << "no tooltip on the tray icon";
+    if (tip) {
+        const QFontMetricsF tipFont(urbanistFont(12));
+        const double named =
+            tipFont.horizontalAdvance(QStringLiteral("Pictarra \u2014 saved ") + recordings().first());
+        const double recording =
+            tipFont.horizontalAdvance(QStringLiteral("Pictarra \u2014 recording"));
+        EXPECT_NEAR(tip->width(), named, named * 0.15);
+        EXPECT_GT(tip->width(), recording * 1.5);
+    }
 
     // Named by the second it began, in the recordings folder.
     const QString name = recordings().first();

@@ -4,6 +4,7 @@
 
 #include "recorder_media_probe.h"
 #include "tests/e2e/support/process.h"
+#include "tests/e2e/support/video_pixels.h"
 #include "tests/e2e/support/wait.h"
 #include "tests/e2e/support/x_display.h"
 
@@ -20,6 +21,8 @@
 using namespace pictarra;
 using namespace std::chrono_literals;
 using e2e::ChildProcess;
+using e2e::coverage;
+using e2e::nearly;
 
 namespace {
 
@@ -81,26 +84,6 @@ void clickAt(e2e::XDisplay &x, QPoint at)
     QThread::msleep(100); // the click-through follows the pointer every 30 ms
     x.click(1);
     QThread::msleep(300);
-}
-
-// How strongly `colour` covers `under` in `seen` (0: not at all, 1: fully), by the channel that
-// differs most.
-double coverage(QRgb seen, QRgb colour, QRgb under)
-{
-    const int channels[3][3] = { { qRed(seen), qRed(colour), qRed(under) },
-                                 { qGreen(seen), qGreen(colour), qGreen(under) },
-                                 { qBlue(seen), qBlue(colour), qBlue(under) } };
-    int best = 0;
-    for (int i = 1; i < 3; ++i)
-        if (std::abs(channels[i][1] - channels[i][2]) > std::abs(channels[best][1] - channels[best][2]))
-            best = i;
-    return double(channels[best][0] - channels[best][2]) / (channels[best][1] - channels[best][2]);
-}
-
-bool nearly(QRgb a, QRgb b, int tolerance)
-{
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
-        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
 int pressesIn(ChildProcess &target)

@@ -43,7 +43,11 @@ if [ "${1:-}" = "--wayland" ]; then
         echo "usage: $0 --wayland [--outputs N] [--scale S2] [--size WxH] [--] command args..." >&2
         exit 2
     fi
-    exec bash "$(dirname "${BASH_SOURCE[0]}")/wayland-desktop/wayland-desktop.sh" \
+    # The desktop has a /tmp of its own: a clone or a build under /tmp is shared into it.
+    root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+    wayland_args+=(--share "$root")
+    [ -n "${PICTARRA_BIN:-}" ] && wayland_args+=(--share "$(dirname "$PICTARRA_BIN")")
+    exec bash "$root/scripts/wayland-desktop/wayland-desktop.sh" \
         "${wayland_args[@]}" -- "$@"
 fi
 

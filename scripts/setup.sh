@@ -10,6 +10,8 @@ if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
 packages=(
     # toolchain
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev git
+    # a compiler cache: the build with recording offered reuses the default build's objects
+    ccache
     # Qt 6.4 and coroutines
     qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev qt6-qpa-plugins qt6-image-formats-plugins
     libqt6svg6 libqt6opengl6-dev libgl-dev qcoro-qt6-dev

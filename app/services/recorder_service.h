@@ -3,7 +3,6 @@
 #include "app/models/audio_device.h"
 #include "app/models/recording_info.h"
 #include "app/models/recording_settings.h"
-#include "app/recording_available.h"
 #include "engine/binary_messenger.h"
 #include "engine/encodable_value.h"
 #include "engine/method_channel.h"
@@ -54,8 +53,6 @@ class RecorderService
 {
 public:
     explicit RecorderService(engine::BinaryMessenger &messenger);
-
-    static constexpr bool recordingAvailable = app::recordingAvailable;
 
     // Records `region` (logical pixels of the window) into `path` with the settings' options.
     QCoro::Task<RecordingInfo> start(QString path, QRectF region, RecordingSettings settings);

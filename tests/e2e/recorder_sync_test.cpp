@@ -50,14 +50,27 @@ std::string describe(const std::vector<BeepOffset> &offsets)
     return text;
 }
 
-// The stretches around each beep, where the steady tone is not alone.
+// The stretches around each beep, where the steady tone is not alone: a beep may already be
+// sounding when the recording starts.
 std::vector<std::pair<double, double>> beepStretches(const media_probe::DecodedAudio &audio)
 {
     std::vector<std::pair<double, double>> stretches;
-    for (const double onset : media_probe::ToneOnsets(audio, media_probe::kSceneBeepFrequency)) {
-        stretches.emplace_back(onset - 0.05, onset + 0.2);
+    for (const auto &[from, to] :
+         media_probe::ToneStretches(audio, media_probe::kSceneBeepFrequency)) {
+        stretches.emplace_back(from - 0.05, to + 0.1);
     }
     return stretches;
+}
+
+// Where the recorded sound ends: the encoder fills the last block of the file with up to 21 ms of
+// silence, and the tone is cut off before it.
+double soundEnd(const media_probe::DecodedAudio &audio)
+{
+    size_t last = audio.left.size();
+    while (last > 0 && std::abs(audio.left[last - 1]) < 0.01f) {
+        --last;
+    }
+    return audio.TimeOf(last);
 }
 
 // 10 ms pieces of the steady tone that are (nearly) silent: sound missing from the file.
@@ -175,8 +188,8 @@ TEST_F(RecorderSync, SoundStaysInStepThroughStallsOfTheSoundServer)
     ASSERT_TRUE(audio.has_value());
     const double end = audio->TimeOf(audio->left.size());
     EXPECT_EQ(silentPieces(*audio, audio->startTime, end - 0.02), 0);
-    EXPECT_EQ(media_probe::CountToneJumps(*audio, 440.0, audio->startTime + 0.01, end - 0.02,
-                                          beepStretches(*audio)),
+    EXPECT_EQ(media_probe::CountToneJumps(*audio, 440.0, audio->startTime + 0.01,
+                                          soundEnd(*audio) - 0.02, beepStretches(*audio)),
               0);
 }
 
@@ -235,9 +248,7 @@ TEST_F(RecorderSync, MicrophoneSoundKeepsItsPlacePastTwentySeconds)
     const auto audio = media_probe::DecodeAudioSamples(path("microphone.mp4"));
     ASSERT_TRUE(audio.has_value());
     const double end = audio->TimeOf(audio->left.size());
-    // A single phase jump in 25 s turns up in about one run in five and is not understood yet
-    // (the private server's tone or the recorder); the fault this guards against gave dozens.
-    EXPECT_LE(media_probe::CountToneJumps(*audio, 880.0, audio->startTime + 0.01, end - 0.02,
-                                          beepStretches(*audio)),
-              1);
+    EXPECT_EQ(media_probe::CountToneJumps(*audio, 880.0, audio->startTime + 0.01,
+                                          soundEnd(*audio) - 0.02, beepStretches(*audio)),
+              0);
 }

@@ -99,6 +99,35 @@ std::vector<double> ToneOnsets(const DecodedAudio &audio, double frequency)
     return onsets;
 }
 
+std::vector<std::pair<double, double>> ToneStretches(const DecodedAudio &audio, double frequency)
+{
+    const size_t window = size_t(audio.sampleRate / 500); // 2 ms
+    const size_t hop = window / 4;
+    std::vector<std::pair<size_t, double>> strength; // (first sample, strength)
+    for (size_t i = 0; i + window <= audio.left.size(); i += hop) {
+        strength.emplace_back(i, ToneStrength(audio.left, i, window, frequency, audio.sampleRate));
+    }
+    double full = 0;
+    for (const auto &[at, value] : strength) {
+        full = std::max(full, value);
+    }
+    std::vector<std::pair<double, double>> stretches;
+    if (full <= 0) {
+        return stretches;
+    }
+    bool sounding = false;
+    for (const auto &[at, value] : strength) {
+        if (value >= full / 2 && !sounding) {
+            stretches.emplace_back(audio.TimeOf(at), audio.TimeOf(at + window));
+        }
+        sounding = value >= full / 2;
+        if (sounding) {
+            stretches.back().second = audio.TimeOf(at + window);
+        }
+    }
+    return stretches;
+}
+
 int CountToneJumps(const DecodedAudio &audio, double frequency, double from, double to,
                    const std::vector<std::pair<double, double>> &skip)
 {

@@ -27,6 +27,10 @@ std::vector<double> ParseBeepTimes(const QByteArray &output);
 // second apart.
 std::vector<double> ToneOnsets(const DecodedAudio &audio, double frequency);
 
+// Where a tone sounds (at least half its strongest), in seconds of the file: from its start to
+// its end, including one already under way when the file starts or still sounding at its end.
+std::vector<std::pair<double, double>> ToneStretches(const DecodedAudio &audio, double frequency);
+
 // Jumps in a steady tone of `frequency` (a click, a dropout, a change of phase) between `from`
 // and `to` seconds of the file, leaving out the stretches in `skip`; jumps closer than 10 ms
 // count once.

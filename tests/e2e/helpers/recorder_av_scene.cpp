@@ -100,8 +100,10 @@ bool StartPlayer(Player &player, const char *sink)
     pa_stream_set_write_callback(player.stream, &OnWrite, &player);
     pa_buffer_attr attributes;
     attributes.maxlength = uint32_t(-1);
-    attributes.tlength = uint32_t(pa_usec_to_bytes(100'000, &sampleFormat));
-    // An underrun does not hold the stream back: a frame's play time stays where it was.
+    // Half a second queued in the server: a busy machine or a server that stops for a few hundred
+    // milliseconds never lets the stream run dry, and a beep plays at the time printed for it.
+    attributes.tlength = uint32_t(pa_usec_to_bytes(500'000, &sampleFormat));
+    // Should it run dry all the same, it is not held back: a frame's play time stays where it was.
     attributes.prebuf = 0;
     attributes.minreq = uint32_t(-1);
     attributes.fragsize = uint32_t(-1);
@@ -122,11 +124,26 @@ bool StartPlayer(Player &player, const char *sink)
     return true;
 }
 
+void SignalTiming(pa_stream *, int, void *loop)
+{
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0);
+}
+
 // The clock time at which stream frame `frame` is played, or NaN while the server's timing is
-// not known yet.
-double PlayTimeMs(Player &player, int64_t frame)
+// not known yet. `fresh`: asks the server for its timing first instead of extrapolating from the
+// last update, which may be far off after the server was held up.
+double PlayTimeMs(Player &player, int64_t frame, bool fresh)
 {
     pa_threaded_mainloop_lock(player.loop);
+    if (fresh) {
+        if (pa_operation *update =
+                pa_stream_update_timing_info(player.stream, &SignalTiming, player.loop)) {
+            while (pa_operation_get_state(update) == PA_OPERATION_RUNNING) {
+                pa_threaded_mainloop_wait(player.loop);
+            }
+            pa_operation_unref(update);
+        }
+    }
     pa_usec_t playing = 0;
     const int got = pa_stream_get_time(player.stream, &playing);
     const double now = NowMs();
@@ -200,8 +217,12 @@ int main(int argc, char **argv)
         // The play time of the next beep, taken shortly before it plays, when the server's
         // timing has the least to extrapolate.
         const int64_t nextBeep = player.firstBeep + announced * kBeepEvery;
-        const double beepAt = PlayTimeMs(player, nextBeep);
-        const double now = NowMs();
+        double beepAt = PlayTimeMs(player, nextBeep, false);
+        double now = NowMs();
+        if (!std::isnan(beepAt) && beepAt - now < 50.0) {
+            beepAt = PlayTimeMs(player, nextBeep, true);
+            now = NowMs();
+        }
         if (!std::isnan(beepAt) && beepAt - now < 50.0) {
             std::printf("beep %.3f\n", beepAt);
             std::fflush(stdout);

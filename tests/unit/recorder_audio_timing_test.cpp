@@ -331,3 +331,63 @@ TEST(RecorderAudioTiming, ASourceClockRunningApartIsFollowedWithoutJumps)
         EXPECT_LT(errorAt(48'000 * second, best), 1e-5) << "at " << second << " s";
     }
 }
+
+TEST(RecorderAudioTiming, AnHourOfDeliveryWithADriftingClockAndStallsKeepsItsPlace)
+{
+    // A source 50 ppm fast on the recorder's clock (uncorrected, 180 ms off after an hour), read
+    // 1 ... 4 ms late, with a 300 ms stall of the server every 6 minutes. Its sound is a ramp that
+    // names its own frame, so the recording shows which source frame landed where.
+    const double trueRate = 48'002.4;
+    constexpr int64_t ramp = 1 << 16;
+    const auto rampAt = [&](int64_t frame) { return float(frame % ramp) / float(ramp) - 0.5f; };
+    RecordingTimeline timeline;
+    timeline.Start(kStart);
+    SourceTrack track;
+    SourceAligner aligner(48000, false);
+    int64_t frames = 0;
+    int64_t taken = 0;
+    std::vector<float> piece(2 * 480);
+    std::vector<float> mix;
+    std::vector<std::pair<int64_t, int64_t>> misplaced; // (recording frame, frames off)
+    const int64_t hour = 3600LL * 48'000;
+    for (int64_t n = 0; taken < hour; ++n) {
+        const int64_t captured = kStart + int64_t(double(frames) / trueRate * 1e7);
+        int64_t arrival = captured + int64_t(480 / trueRate * 1e7) + (1 + n % 4) * kMs;
+        const int64_t sinceStall = (arrival - kStart) % (3600 * 1000 * kMs / 10);
+        const int64_t stallAt = 3600 * 1000 * kMs / 20; // halfway between the 6-minute marks
+        if (sinceStall >= stallAt && sinceStall < stallAt + 300 * kMs) {
+            arrival += stallAt + 300 * kMs - sinceStall;
+        }
+        for (size_t i = 0; i < 480; ++i) {
+            piece[2 * i] = piece[2 * i + 1] = rampAt(frames + int64_t(i));
+        }
+        aligner.Reported(arrival, captured);
+        aligner.Receive(piece.data(), 480);
+        frames += 480;
+        aligner.Arrived(arrival);
+        aligner.Place(timeline, track);
+        // The mixer takes what is a second old; every 5 s one frame is checked.
+        const int64_t due = std::min(hour, ToAudioFrames(arrival - kStart) - 48'000);
+        if (due <= taken) {
+            continue;
+        }
+        mix.assign(size_t(due - taken) * 2, 0.0f);
+        track.TakeInto(taken, size_t(due - taken), mix.data());
+        for (int64_t k = (taken + 239'999) / 240'000 * 240'000; k < due; k += 240'000) {
+            // Recording frame k was captured k / 48 000 s after the start: source frame
+            // k * trueRate / 48 000.
+            const int64_t expected = int64_t(std::llround(double(k) * trueRate / 48'000)) % ramp;
+            const int64_t found = int64_t(std::llround((mix[size_t(k - taken) * 2] + 0.5) * ramp));
+            if (std::abs(expected - ramp / 2) < ramp / 2 - 2'000) { // away from the ramp's wrap
+                const int64_t off = found - expected;
+                if (std::abs(off) > 480) { // 10 ms
+                    misplaced.emplace_back(k, off);
+                }
+            }
+        }
+        taken = due;
+    }
+    EXPECT_TRUE(misplaced.empty()) << misplaced.size() << " checks more than 10 ms off, first at "
+                                   << misplaced.front().first / 48'000 << " s: "
+                                   << misplaced.front().second << " frames";
+}

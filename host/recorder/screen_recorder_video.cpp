@@ -10,6 +10,7 @@
 #include "host/recorder/media_file.h"
 #include "host/recorder/thread_priority.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace pictarra::recorder {
@@ -225,6 +226,12 @@ void ScreenRecorder::EncodeLoop()
 {
     RaiseThreadPriority();
     const auto sink = [this](AVPacket *packet) { WriteVideoPacket(packet); };
+    // Frames in a row that found the frame buffers all waiting for the encoder (but for one the
+    // conversion may be filling): the encoder is slower than the screen at its setting. After a
+    // second of that it steps to a faster one rather than let the capture drop frames for the
+    // rest of the recording.
+    int behind = 0;
+    const int behindLimit = std::max(plan.fps, 1);
     for (;;) {
         QueuedFrame item;
         {
@@ -235,6 +242,11 @@ void ScreenRecorder::EncodeLoop()
             }
             item = queue.front();
             queue.pop_front();
+            behind = queue.size() + 2 >= size_t(plan.bufferCount) ? behind + 1 : 0;
+        }
+        if (behind >= behindLimit && video.CanStepFaster()) {
+            behind = 0;
+            video.StepFaster(sink);
         }
         // The encoder copies the pixels before it returns: the buffer is free again after it.
         // A frame the encoder refuses is lost, and the recording goes on.

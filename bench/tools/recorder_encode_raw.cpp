@@ -1,6 +1,8 @@
 // Encodes raw YUV 4:2:0 frames from standard input with the recorder's own video encoder and
 // file, so that its size and quality can be set against another encoder fed the same frames.
-//   recorder_encode_raw WIDTH HEIGHT FPS OUT.mp4 [vbr BITRATE | quality Q] < frames.yuv
+//   recorder_encode_raw WIDTH HEIGHT FPS OUT.mp4 [vbr BITRATE | quality Q [faster]] < frames.yuv
+// "faster": the encoder steps to its faster search after the first frame, as it does in a
+// recording that falls behind.
 #include "host/recorder/media_file.h"
 #include "host/recorder/video_encoder.h"
 
@@ -15,7 +17,7 @@ int main(int argc, char **argv)
 {
     if (argc < 5) {
         std::fprintf(stderr,
-                     "usage: %s WIDTH HEIGHT FPS OUT.mp4 [vbr BITRATE | quality Q] < yuv420p\n",
+                     "usage: %s WIDTH HEIGHT FPS OUT.mp4 [vbr BITRATE | quality Q [faster]] < yuv420p\n",
                      argv[0]);
         return 2;
     }
@@ -25,6 +27,7 @@ int main(int argc, char **argv)
     settings.fps = std::atoi(argv[3]);
     settings.gopSize = 2 * settings.fps;
     settings.bitrate = 16'000'000;
+    const bool faster = argc > 7 && std::strcmp(argv[7], "faster") == 0;
     if (argc > 6 && std::strcmp(argv[5], "vbr") == 0) {
         settings.bitrate = std::atoll(argv[6]);
     } else if (argc > 6 && std::strcmp(argv[5], "quality") == 0) {
@@ -63,6 +66,10 @@ int main(int argc, char **argv)
             break;
         }
         if (video.Encode(frame.get(), slot, sink) < 0) {
+            return 1;
+        }
+        if (faster && slot == 0 && video.StepFaster(sink) < 0) {
+            std::fprintf(stderr, "the encoder cannot step to its faster search\n");
             return 1;
         }
     }

@@ -10,6 +10,7 @@
 #include "host/recorder/media_file.h"
 #include "host/recorder/thread_priority.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace pictarra::recorder {
@@ -225,8 +226,14 @@ void ScreenRecorder::EncodeLoop()
 {
     RaiseThreadPriority();
     const auto sink = [this](AVPacket *packet) { WriteVideoPacket(packet); };
+    // The slot since which every frame found the frame buffers all waiting for the encoder (but
+    // for one the conversion may be filling): the encoder is slower than the screen at its
+    // setting. After a second of that it steps to a faster one rather than let the capture drop
+    // frames for the rest of the recording.
+    int64_t behindSince = -1;
     for (;;) {
         QueuedFrame item;
+        bool behind = false;
         {
             std::unique_lock lock(queueLock);
             queueSignal.wait(lock, [this] { return encoderStopping || !queue.empty(); });
@@ -235,6 +242,15 @@ void ScreenRecorder::EncodeLoop()
             }
             item = queue.front();
             queue.pop_front();
+            behind = queue.size() + 2 >= size_t(plan.bufferCount) && !encoderStopping;
+        }
+        if (!behind) {
+            behindSince = -1;
+        } else if (behindSince < 0) {
+            behindSince = item.slot;
+        } else if (item.slot - behindSince >= plan.fps && video.CanStepFaster()) {
+            behindSince = -1;
+            video.StepFaster(sink);
         }
         // The encoder copies the pixels before it returns: the buffer is free again after it.
         // A frame the encoder refuses is lost, and the recording goes on.

@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace pictarra::recorder {
@@ -19,23 +20,37 @@ double VbrRateFactor(bool hevc)
     return hevc ? 28.0 : 23.0;
 }
 
-int VideoEncoder::Open(const VideoEncoderSettings &settings)
+int VideoEncoder::Open(const VideoEncoderSettings &wanted)
 {
+    settings = wanted;
+    stepped = false;
+    steppedOk = false;
+    lastDts = AV_NOPTS_VALUE;
+    timeBase = AVRational { 1, settings.fps * timeBaseSteps };
+    packet.reset(av_packet_alloc());
+    if (!packet) {
+        return AVERROR(ENOMEM);
+    }
+    return OpenContext(settings, false, context);
+}
+
+int VideoEncoder::OpenContext(const VideoEncoderSettings &settings, bool faster,
+                              AvCodecContextPtr &opened)
+{
+    opened.reset();
     const AVCodec *codec = avcodec_find_encoder_by_name(settings.hevc ? "libx265" : "libx264");
     if (!codec) {
         return AVERROR_ENCODER_NOT_FOUND;
     }
-    context.reset(avcodec_alloc_context3(codec));
-    packet.reset(av_packet_alloc());
-    if (!context || !packet) {
+    AvCodecContextPtr made(avcodec_alloc_context3(codec));
+    if (!made) {
         return AVERROR(ENOMEM);
     }
-    AVCodecContext *c = context.get();
+    AVCodecContext *c = made.get();
     c->width = int(settings.width);
     c->height = int(settings.height);
     c->pix_fmt = AV_PIX_FMT_YUV420P;
-    timeBase = AVRational { 1, settings.fps };
-    c->time_base = timeBase;
+    c->time_base = AVRational { 1, settings.fps };
     c->framerate = AVRational { settings.fps, 1 };
     c->sample_aspect_ratio = AVRational { 1, 1 };
     c->gop_size = settings.gopSize;
@@ -75,12 +90,46 @@ int VideoEncoder::Open(const VideoEncoderSettings &settings)
     } else {
         av_opt_set(c->priv_data, "preset", "superfast", 0);
         av_opt_set(c->priv_data, "profile", "high", 0);
+        if (faster) {
+            // What "ultrafast" saves on the search, without what would change the parameter
+            // sets (CABAC, the 8x8 transform, weighted prediction, B-frames, references): no
+            // sub-pixel refinement, no partitions below 16x16, no adaptive quantisation, a fixed
+            // B-frame pattern and no scene-cut look-ahead.
+            av_opt_set(c->priv_data, "x264-params",
+                       "subme=0:partitions=none:aq-mode=0:b-adapt=0:scenecut=0", 0);
+        }
     }
     const int result = avcodec_open2(c, codec, nullptr);
     if (result < 0) {
-        context.reset();
+        return result;
     }
-    return result;
+    opened = std::move(made);
+    return 0;
+}
+
+int VideoEncoder::StepFaster(const PacketSink &sink)
+{
+    if (!CanStepFaster() || !context) {
+        return AVERROR(EINVAL);
+    }
+    stepped = true;
+    AvCodecContextPtr next;
+    if (const int result = OpenContext(settings, true, next); result < 0) {
+        return result;
+    }
+    // The file carries one set of headers, written before the first frame.
+    const AVCodecContext *now = context.get();
+    if (next->extradata_size != now->extradata_size ||
+        (now->extradata_size > 0 &&
+         std::memcmp(next->extradata, now->extradata, size_t(now->extradata_size)) != 0)) {
+        return AVERROR(EINVAL);
+    }
+    if (const int result = Flush(sink); result < 0) {
+        return result;
+    }
+    context = std::move(next);
+    steppedOk = true;
+    return 0;
 }
 
 int VideoEncoder::Encode(AVFrame *frame, int64_t slot, const PacketSink &sink)
@@ -115,6 +164,17 @@ int VideoEncoder::Drain(const PacketSink &sink)
         }
         if (packet->duration <= 0) {
             packet->duration = 1;
+        }
+        av_packet_rescale_ts(packet.get(), context->time_base, timeBase);
+        // A new encoder starts its decode times a few frames before its first one, which may
+        // reach back to or past the last packet of the encoder it took over from. Those packets
+        // decode a sixteenth of a frame apart instead, still before the frames they show: the
+        // last packet before the hand-over decodes a whole frame before the new first frame.
+        if (lastDts != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE && packet->dts <= lastDts) {
+            packet->dts = lastDts + 1;
+        }
+        if (packet->dts != AV_NOPTS_VALUE) {
+            lastDts = packet->dts;
         }
         sink(packet.get());
         av_packet_unref(packet.get());

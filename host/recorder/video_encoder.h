@@ -40,21 +40,40 @@ public:
     int Open(const VideoEncoderSettings &settings);
     AVCodecContext *Context() const { return context.get(); }
 
-    // Encodes the frame of slot `slot` (in TimeBase() units) and hands every finished packet to
+    // Encodes the frame of slot `slot` (one frame period each) and hands every finished packet to
     // the sink; the frame's pixels are no longer referenced when this returns.
     int Encode(AVFrame *frame, int64_t slot, const PacketSink &sink);
     // Drains the frames still held for look-ahead.
     int Flush(const PacketSink &sink);
 
-    // The packets' time base: one frame period.
+    // Whether a faster setting is left for an encoder that cannot keep up.
+    bool CanStepFaster() const { return !stepped && !settings.hevc; }
+    // Continues the stream with a faster, coarser search for the rest of the recording: a new
+    // encoder whose parameter sets are identical to the current one's (so the file's single set
+    // of headers stays right for every frame) takes over at a key frame once the current one has
+    // handed out everything it holds. 0 on success; on failure the current encoder goes on and
+    // no further step is tried.
+    int StepFaster(const PacketSink &sink);
+    bool SteppedFaster() const { return steppedOk; }
+
+    // The packets' time base: a sixteenth of a frame period. Frames are shown on whole periods;
+    // the finer steps leave room for decode times where one encoder hands over to the next.
     AVRational TimeBase() const { return timeBase; }
+    static constexpr int timeBaseSteps = 16;
 
 private:
+    static int OpenContext(const VideoEncoderSettings &settings, bool faster,
+                           AvCodecContextPtr &opened);
     int Drain(const PacketSink &sink);
 
+    VideoEncoderSettings settings;
     AvCodecContextPtr context;
     AvPacketPtr packet;
     AVRational timeBase { 1, 30 };
+    bool stepped = false; // a step was tried
+    bool steppedOk = false;
+    // Decode times only ever grow, across the hand-over from one encoder to the next as well.
+    int64_t lastDts = AV_NOPTS_VALUE;
 };
 
 } // namespace pictarra::recorder

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <string_view>
 
 using namespace pictarra;
 using namespace pictarra::e2e;
@@ -58,6 +59,30 @@ std::vector<int64_t> frameSlots(const ProbedStream &video, int fps)
     return taken;
 }
 
+// The encoder settings libx264 writes into the stream where each encoder starts ("... options:
+// cabac=1 ref=1 ... subme=1 ..."), one text per encoder, in file order.
+std::vector<std::string> encoderOptionTexts(const std::string &path)
+{
+    std::vector<std::string> texts;
+    AVFormatContext *raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
+        return texts;
+    }
+    AVPacket *packet = av_packet_alloc();
+    while (av_read_frame(raw, packet) >= 0) {
+        const std::string_view data(reinterpret_cast<const char *>(packet->data),
+                                    size_t(packet->size));
+        if (const size_t at = data.find("options: "); at != std::string_view::npos) {
+            const size_t end = data.find('\0', at);
+            texts.emplace_back(data.substr(at, end == std::string_view::npos ? end : end - at));
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&raw);
+    return texts;
+}
+
 int64_t fileSize(const std::string &path)
 {
     std::error_code error;
@@ -101,6 +126,44 @@ TEST_F(RecorderVideo, FramesSitOnAConstantRateGridAcrossAPauseAndTheReplyCountsT
 
     // The reply tells what became of the frames: each slot holds a written frame or counts as
     // dropped.
+    const auto *counts = stopped.value.getIf<EncodableMap>();
+    ASSERT_NE(counts, nullptr);
+    const auto written = counts->at(key("framesWritten")).asInteger();
+    const auto dropped = counts->at(key("framesDropped")).asInteger();
+    ASSERT_TRUE(written && dropped);
+    EXPECT_EQ(*written, video->packets);
+    EXPECT_EQ(*written + *dropped, grid.back() + 1);
+}
+
+// 4K at 60 frames a second is more than libx264's usual setting manages on a small machine: the
+// encoder steps to its faster search, and the file stays whole across the hand-over.
+TEST_F(RecorderVideo, EncoderThatFallsBehindStepsFasterAndTheFileStaysWhole)
+{
+    const QRect area(0, 0, 3840, 2160);
+    const auto scene = startMovingScene(area, 60);
+    EncodableMap extra = noAudio();
+    extra[key("codec")] = EncodableValue("h264");
+    extra[key("fps")] = EncodableValue(60);
+    ASSERT_TRUE(invoke("start", startArguments(area, "fast.mp4", extra)).isSuccess());
+    runEventsFor(std::chrono::seconds(5));
+    const MethodResult stopped = invoke("stop");
+    ASSERT_TRUE(stopped.isSuccess());
+
+    const std::string file = path("fast.mp4");
+    const std::vector<std::string> encoders = encoderOptionTexts(file);
+    ASSERT_EQ(encoders.size(), 2u) << "the encoder did not step (or stepped twice)";
+    EXPECT_NE(encoders[0].find(" subme=1 "), std::string::npos) << encoders[0];
+    EXPECT_NE(encoders[1].find(" subme=0 "), std::string::npos) << encoders[1];
+
+    const auto media = media_probe::ProbeMedia(file);
+    ASSERT_TRUE(media.has_value());
+    const ProbedStream *video = media->Video();
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->profile, FF_PROFILE_H264_HIGH);
+    EXPECT_TRUE(video->dtsIncreasing);
+    EXPECT_EQ(media_probe::DecodeAllVideoFrames(file), video->packets);
+    const std::vector<int64_t> grid = frameSlots(*video, 60);
+    ASSERT_FALSE(grid.empty());
     const auto *counts = stopped.value.getIf<EncodableMap>();
     ASSERT_NE(counts, nullptr);
     const auto written = counts->at(key("framesWritten")).asInteger();

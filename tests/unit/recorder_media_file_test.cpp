@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdarg>
 #include <filesystem>
 #include <fstream>
 
@@ -66,6 +68,16 @@ uint32_t videoTag(const std::string &path)
     return tag;
 }
 
+// What FFmpeg's demuxer and decoders complain about while reading a file back (what
+// `ffmpeg -v error` would print), counted.
+std::atomic<int> loggedErrors { 0 };
+void countErrors(void *, int level, const char *, va_list)
+{
+    if (level <= AV_LOG_ERROR) {
+        ++loggedErrors;
+    }
+}
+
 // A recording of a moving bar with a second of sound every 30 frames.
 class Recording
 {
@@ -102,6 +114,34 @@ public:
         return result == 0 ? file.Begin() : result;
     }
 
+    // Frames of the given slots, each showing the bar at its slot's place.
+    void writeSlots(const std::vector<int64_t> &slotList)
+    {
+        const auto sink = [this](AVPacket *p) { file.Write(p, 0, video.TimeBase()); };
+        for (const int64_t slot : slotList) {
+            ASSERT_GE(av_frame_make_writable(frame.get()), 0);
+            paintBar(int(slot));
+            ASSERT_EQ(video.Encode(frame.get(), slot, sink), 0);
+        }
+    }
+
+    void stepFaster()
+    {
+        ASSERT_EQ(video.StepFaster([this](AVPacket *p) { file.Write(p, 0, video.TimeBase()); }), 0);
+    }
+
+    void paintBar(int i)
+    {
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                frame->data[0][y * frame->linesize[0] + x] =
+                    uint8_t(std::abs(x - (i * 4) % kWidth) < 8 ? 235 : 16);
+            }
+        }
+        std::fill_n(frame->data[1], frame->linesize[1] * kHeight / 2, 128);
+        std::fill_n(frame->data[2], frame->linesize[2] * kHeight / 2, 128);
+    }
+
     void writeFrames(int from, int to)
     {
         const auto videoSink = [this](AVPacket *p) { file.Write(p, 0, video.TimeBase()); };
@@ -109,14 +149,7 @@ public:
         std::vector<int16_t> pcm(1600 * 2, 1000);
         for (int i = from; i < to; ++i) {
             ASSERT_GE(av_frame_make_writable(frame.get()), 0);
-            for (int y = 0; y < kHeight; ++y) {
-                for (int x = 0; x < kWidth; ++x) {
-                    frame->data[0][y * frame->linesize[0] + x] =
-                        uint8_t(std::abs(x - (i * 4) % kWidth) < 8 ? 235 : 16);
-                }
-            }
-            std::fill_n(frame->data[1], frame->linesize[1] * kHeight / 2, 128);
-            std::fill_n(frame->data[2], frame->linesize[2] * kHeight / 2, 128);
+            paintBar(i);
             ASSERT_EQ(video.Encode(frame.get(), i, videoSink), 0);
             ASSERT_EQ(audio.Write(pcm.data(), 1600, audioSink), 0);
         }
@@ -207,11 +240,89 @@ TEST_F(RecorderMediaFile, FinishedRecordingIsARegularMp4WithItsIndexInFront)
     EXPECT_EQ(namesIn(folder), std::vector<std::string> { "Pictarra test.mp4" });
 }
 
+// An encoder that falls behind steps to a faster search mid-recording; the file still has one set
+// of headers, decode times that only grow, and every frame in its slot with its own picture.
+// Gaps right after the hand-over make the new encoder's decode times reach back furthest.
+TEST_F(RecorderMediaFile, SteppingToAFasterEncoderKeepsEveryFrameDecodable)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<int64_t> before;
+        std::vector<int64_t> after;
+    };
+    const auto run = [](int64_t from, int64_t to, int64_t every = 1) {
+        std::vector<int64_t> slotList;
+        for (int64_t s = from; s < to; s += every) {
+            slotList.push_back(s);
+        }
+        return slotList;
+    };
+    const std::vector<Case> cases = {
+        { "steady", run(0, 40), run(40, 90) },
+        { "gaps after the step", run(0, 40), [&] {
+              std::vector<int64_t> slotList { 47, 48, 55, 56, 57 };
+              const auto rest = run(58, 100, 2);
+              slotList.insert(slotList.end(), rest.begin(), rest.end());
+              return slotList;
+          }() },
+        { "gaps before the step", run(0, 40, 3), run(40, 80) },
+        { "one frame before the step", { 0 }, run(1, 40) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = in(std::string(c.name) + ".mp4");
+        Recording recording;
+        ASSERT_EQ(recording.begin(path), 0);
+        ASSERT_TRUE(recording.video.CanStepFaster());
+        recording.writeSlots(c.before);
+        recording.stepFaster();
+        EXPECT_TRUE(recording.video.SteppedFaster());
+        EXPECT_FALSE(recording.video.CanStepFaster());
+        recording.writeSlots(c.after);
+        ASSERT_EQ(recording.finish(), 0);
+
+        std::vector<int64_t> slotList = c.before;
+        slotList.insert(slotList.end(), c.after.begin(), c.after.end());
+        const auto media = ProbeMedia(path);
+        ASSERT_TRUE(media.has_value());
+        const ProbedStream *video = media->Video();
+        ASSERT_NE(video, nullptr);
+        EXPECT_EQ(video->profile, FF_PROFILE_H264_HIGH);
+        EXPECT_TRUE(video->dtsIncreasing);
+        EXPECT_GT(video->reordered, 0); // B-frames on both sides of the step
+        EXPECT_EQ(video->packets, int64_t(slotList.size()));
+
+        size_t index = 0;
+        loggedErrors = 0;
+        av_log_set_callback(countErrors);
+        const bool decoded = ForEachVideoFrame(path, [&](double time, const QImage &picture) {
+            if (index >= slotList.size()) {
+                ++index;
+                return false;
+            }
+            const int64_t slot = slotList[index++];
+            EXPECT_NEAR(time, double(slot) / kFps, 0.002) << "frame " << index - 1;
+            const int bar = int(slot * 4) % kWidth;
+            const int away = (bar + kWidth / 2) % kWidth;
+            EXPECT_GT(qGray(picture.pixel(bar, kHeight / 2)), 200) << "slot " << slot;
+            EXPECT_LT(qGray(picture.pixel(away, kHeight / 2)), 60) << "slot " << slot;
+            return true;
+        });
+        av_log_set_callback(av_log_default_callback);
+        EXPECT_TRUE(decoded);
+        EXPECT_EQ(loggedErrors, 0);
+        EXPECT_EQ(index, slotList.size());
+    }
+}
+
 TEST_F(RecorderMediaFile, H265IsTaggedForCommonPlayers)
 {
     const std::string path = in("hevc.mp4");
     Recording recording(true);
     ASSERT_EQ(recording.begin(path), 0);
+    // Its encoder runs at its fastest setting from the start.
+    EXPECT_FALSE(recording.video.CanStepFaster());
     recording.writeFrames(0, 3 * kFps);
     // While recording (what a crash leaves) and once finished.
     const std::string copy = in("cut off.mp4");

@@ -57,6 +57,28 @@ void BM_GrabPlain(benchmark::State &state)
     grabRaw(state, false);
 }
 
+// A grab into a fresh segment: what the first grab would cost without the segment readied at
+// start-up, and what any grab would cost if the segment's pages were given back between captures
+// (the server faults them in one by one as it writes).
+void BM_GrabSharedFreshSegment(benchmark::State &state)
+{
+    const int width = int(state.range(0));
+    const int height = int(state.range(1));
+    if (!fits(width, height)) {
+        state.SkipWithError("screen smaller than the benchmarked area");
+        return;
+    }
+    for (auto _ : state) {
+        plugins::X11ScreenGrabber grabber;
+        std::optional<QImage> image = grabber.grab(area(width, height));
+        if (!image) {
+            state.SkipWithError("grab refused");
+            return;
+        }
+        benchmark::DoNotOptimize(image->constBits());
+    }
+}
+
 void BM_CaptureWindows(benchmark::State &state)
 {
     const int width = int(state.range(0));
@@ -84,6 +106,10 @@ void BM_CaptureWindows(benchmark::State &state)
 }
 
 BENCHMARK(BM_GrabShared)->Args({ 1920, 1080 })->Args({ 3840, 2160 })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrabSharedFreshSegment)
+    ->Args({ 1920, 1080 })
+    ->Args({ 3840, 2160 })
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GrabPlain)->Args({ 1920, 1080 })->Args({ 3840, 2160 })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaptureWindows)
     ->Args({ 1920, 1080 })

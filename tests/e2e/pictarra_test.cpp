@@ -48,6 +48,20 @@ QRegion dimmedBesideToolbar(QSize monitor, const QRect &region)
     return dimmedAround(monitor, region) - toolbar.adjusted(-24, -24, 24, 24);
 }
 
+// The shared memory the process has in its working set (RssShmem of /proc/PID/status), in KiB;
+// -1 when unreadable. The pixel buffers the program shares with the X server count here.
+qint64 sharedMemoryKiB(qint64 pid)
+{
+    QFile status(QString("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("RssShmem:"))
+            return line.mid(9).trimmed().split(' ').front().toLongLong();
+    }
+    return -1;
+}
+
 class PictarraTest : public ::testing::Test
 {
 protected:
@@ -303,6 +317,30 @@ TEST_F(PictarraTest, ShortcutCoversTheMonitorWithWhatWasOnScreenAndEscHides)
     // The next capture (from the prepared window) is just as exact.
     ASSERT_TRUE(terminal.focus());
     ASSERT_NO_FATAL_FAILURE(captureAndCheckCover(QPoint(300, 800)));
+}
+
+// A capture fills two monitor-sized buffers shared with the X server: the grab's, kept for the
+// next grab, and the cover window's. Waiting in the tray, the program gives the cover's back; the
+// next capture builds it again and still shows the screen pixel for pixel, region and all.
+TEST_F(PictarraTest, BuffersGivenBackInTheTrayAreTakenAgainByTheNextExactCapture)
+{
+    startPictarra();
+    Terminal terminal(display);
+    ASSERT_TRUE(terminal.open(QPoint(200, 150)));
+    ASSERT_NO_FATAL_FAILURE(captureAndCheckCover(QPoint(700, 400)));
+    display.pressKeys({ "Escape" });
+    ASSERT_TRUE(app.waitUntilHidden()) << "Esc did not hide the cover";
+
+    const qint64 monitorKiB = qint64(frozenMonitor.width()) * frozenMonitor.height() * 4 / 1024;
+    qint64 held = -1;
+    EXPECT_TRUE(waitUntil([&] {
+        held = sharedMemoryKiB(app.process().pid());
+        return held >= 0 && held < monitorKiB * 3 / 2;
+    })) << "still " << held << " KiB of shared memory; a monitor is " << monitorKiB << " KiB";
+
+    ASSERT_TRUE(terminal.focus());
+    ASSERT_NO_FATAL_FAILURE(captureAndCheckCover(QPoint(300, 800)));
+    ASSERT_NO_FATAL_FAILURE(selectAndResize(QRect(150, 10, 701, 433)));
 }
 
 TEST_F(PictarraTest, ADraggedRegionShowsTheFrozenPixelsExactlyAndAHandleResizesIt)

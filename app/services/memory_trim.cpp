@@ -5,11 +5,37 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QPixmapCache>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <malloc.h>
 
 namespace pictarra::app {
+
+namespace {
+
+// Captures in quick succession keep the cover's buffer (giving it back costs the next cover
+// 100-600 ms before it shows, more at 4K); a program resting in the tray gives it back.
+constexpr int kBufferReleaseDelayMs = 20000;
+
+void scheduleHiddenWindowBufferRelease()
+{
+    // Owned by the application object, so it goes with it.
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(qApp);
+        timer->setSingleShot(true);
+        timer->setInterval(kBufferReleaseDelayMs);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            releaseHiddenWindowBuffers();
+            malloc_trim(0);
+        });
+    }
+    timer->start();
+}
+
+} // namespace
 
 void releaseHiddenWindowBuffers()
 {
@@ -26,7 +52,7 @@ void releaseHiddenWindowBuffers()
 
 void trimWorkingSet()
 {
-    releaseHiddenWindowBuffers();
+    scheduleHiddenWindowBufferRelease();
     QPixmapCache::clear();
     malloc_trim(0);
     dropProgramTextFromWorkingSet();

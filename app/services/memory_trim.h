@@ -2,9 +2,9 @@
 
 namespace pictarra::app {
 
-// Hands memory the process no longer uses back to the system: free heap pages, Qt's pixmap
-// cache and the pixel buffers of hidden windows. The result is not checked; trimming is best
-// effort.
+// Hands memory the process no longer uses back to the system: free heap pages and Qt's pixmap
+// cache at once, and the pixel buffers of hidden windows once the program has rested 20 s more
+// (each trim starts that wait again). The result is not checked; trimming is best effort.
 void trimWorkingSet();
 
 // Shrinks the pixel buffer (backing store) of every hidden top-level window to nothing: a hidden

@@ -320,8 +320,9 @@ TEST_F(PictarraTest, ShortcutCoversTheMonitorWithWhatWasOnScreenAndEscHides)
 }
 
 // A capture fills two monitor-sized buffers shared with the X server: the grab's, kept for the
-// next grab, and the cover window's. Waiting in the tray, the program gives the cover's back; the
-// next capture builds it again and still shows the screen pixel for pixel, region and all.
+// next grab, and the cover window's. Resting in the tray (20 s after the trim), the program gives
+// the cover's back; the next capture builds it again and still shows the screen pixel for pixel,
+// region and all.
 TEST_F(PictarraTest, BuffersGivenBackInTheTrayAreTakenAgainByTheNextExactCapture)
 {
     startPictarra();
@@ -336,7 +337,7 @@ TEST_F(PictarraTest, BuffersGivenBackInTheTrayAreTakenAgainByTheNextExactCapture
     EXPECT_TRUE(waitUntil([&] {
         held = sharedMemoryKiB(app.process().pid());
         return held >= 0 && held < monitorKiB * 3 / 2;
-    })) << "still " << held << " KiB of shared memory; a monitor is " << monitorKiB << " KiB";
+    }, std::chrono::seconds(45))) << "still " << held << " KiB of shared memory; a monitor is " << monitorKiB << " KiB";
 
     ASSERT_TRUE(terminal.focus());
     ASSERT_NO_FATAL_FAILURE(captureAndCheckCover(QPoint(300, 800)));

@@ -4,6 +4,7 @@
 #include "app/controls/chrome/modal_dialog.h"
 #include "app/recording_available.h"
 #include "app/screens/capture/frozen_output_cover.h"
+#include "app/screens/capture/repaint_on_scale_change.h"
 #include "app/services/capture_service.h"
 #include "app/services/window_focus.h"
 
@@ -173,8 +174,27 @@ QWidget *FramewellHomeState::pickOutputCover(std::size_t index)
     m_fields.recordMode = false;
     m_fields.view = View::capture;
     rebuild();
-    showCover(picked.rect);
+    showCoverOn(picked.rect);
     return m_screen;
+}
+
+void FramewellHomeState::showCoverOn(const plugins::ScreenRect &rect)
+{
+    // Full screen on its monitor before it is shown, so that the desktop maps it there at once
+    // rather than on the monitor it was last on.
+    m_fields.overlayPrewarmed = false;
+    windowManager().setSkipTaskbar(false);
+    windowManager().setTitleBarStyle(plugins::TitleBarStyle::hidden, false);
+    m_fields.coverMonitor = windowManager().monitorGeometry(CaptureService::grabArea(rect));
+    windowManager().setCoverMonitor(*m_fields.coverMonitor);
+    coverScreen();
+    m_fields.coverRect = rect;
+    showWindow();
+    windowManager().focus();
+    // The monitor may have another scale than the one the window was last shown on.
+    if (!m_scaleRepaint)
+        m_scaleRepaint = new RepaintOnScaleChange(this);
+    m_scaleRepaint->watch();
 }
 
 void FramewellHomeState::closeOutputCovers()

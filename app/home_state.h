@@ -32,6 +32,7 @@ namespace pictarra::app {
 class AutostartEntry;
 class CaptureService;
 class FrozenOutputCover;
+class RepaintOnScaleChange;
 class ClipboardService;
 class RecorderService;
 class DesktopNotifier;
@@ -194,6 +195,8 @@ private:
     // Shows the hidden window as the cover over the monitor `rect` (the pointer's when none),
     // reusing a prewarmed cover over the same monitor.
     void showCover(const std::optional<plugins::ScreenRect> &rect);
+    // Shows the hidden window as the cover over the monitor `rect`, put there before it shows.
+    void showCoverOn(const plugins::ScreenRect &rect);
     // Every monitor frozen at once, for the user to press on the one to capture on.
     void openOutputCovers(std::vector<FrozenMonitor> frozen);
     // The monitor `index` was pressed on: the editor opens there; the other covers close.
@@ -232,6 +235,7 @@ private:
     // The covers over every monitor while none is picked, and the pictures they show; the picked
     // one stays until it has handed its drag to the editor.
     std::vector<QPointer<FrozenOutputCover>> m_outputCovers;
+    RepaintOnScaleChange *m_scaleRepaint = nullptr;
     std::vector<FrozenMonitor> m_frozenMonitors;
 
     // The recording that runs with nothing on screen.

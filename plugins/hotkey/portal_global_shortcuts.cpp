@@ -71,6 +71,9 @@ PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus)
     // session this object opens.
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
                   SLOT(onActivated(QDBusMessage)));
+    // The user may give our shortcut another trigger in the desktop's settings at any time.
+    m_bus.connect(kService, kPath, kInterface, QStringLiteral("ShortcutsChanged"), this,
+                  SLOT(onShortcutsChanged(QDBusMessage)));
 }
 
 PortalGlobalShortcuts::~PortalGlobalShortcuts()
@@ -78,6 +81,8 @@ PortalGlobalShortcuts::~PortalGlobalShortcuts()
     unregisterAll();
     m_bus.disconnect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
                      SLOT(onActivated(QDBusMessage)));
+    m_bus.disconnect(kService, kPath, kInterface, QStringLiteral("ShortcutsChanged"), this,
+                     SLOT(onShortcutsChanged(QDBusMessage)));
 }
 
 bool PortalGlobalShortcuts::isOffered(const QDBusConnection &bus)
@@ -267,10 +272,14 @@ PortalGlobalShortcuts::request(QString method, QVariantList arguments, QString t
 
 void PortalGlobalShortcuts::settle(std::optional<QVariantMap> results)
 {
+    applyReported(results ? results->value(QStringLiteral("shortcuts")) : QVariant());
+}
+
+void PortalGlobalShortcuts::applyReported(const QVariant &shortcuts)
+{
     std::map<QString, QString> reported;
-    if (results) {
-        const auto list = qdbus_cast<QList<PortalShortcut>>(
-            results->value(QStringLiteral("shortcuts")).value<QDBusArgument>());
+    if (shortcuts.canConvert<QDBusArgument>()) {
+        const auto list = qdbus_cast<QList<PortalShortcut>>(shortcuts.value<QDBusArgument>());
         for (const PortalShortcut &shortcut : list) {
             reported[shortcut.id] =
                 shortcut.properties.value(QStringLiteral("trigger_description")).toString();
@@ -313,6 +322,17 @@ void PortalGlobalShortcuts::onActivated(const QDBusMessage &message)
     // A copy: the handler may well register the shortcuts anew.
     const Registration registration = it->second;
     registration.handler(registration.hotKey);
+}
+
+void PortalGlobalShortcuts::onShortcutsChanged(const QDBusMessage &message)
+{
+    const QVariantList arguments = message.arguments();
+    // A bind under way will report the outcome itself.
+    if (arguments.size() < 2 || m_session.isEmpty() || m_binding)
+        return;
+    if (arguments.at(0).value<QDBusObjectPath>().path() != m_session)
+        return;
+    applyReported(arguments.at(1));
 }
 
 std::unique_ptr<GlobalHotKey> createPortalGlobalShortcuts(QDBusConnection bus)

@@ -50,6 +50,7 @@ Q_SIGNALS:
 private Q_SLOTS:
     void onResponse(const QDBusMessage &message);
     void onActivated(const QDBusMessage &message);
+    void onShortcutsChanged(const QDBusMessage &message);
 
 private:
     struct Registration
@@ -67,6 +68,9 @@ private:
     QString nextToken();
     void closeSession(const QString &session);
     void settle(std::optional<QVariantMap> results);
+    // The desktop's word on which shortcuts it holds for our session, and their triggers: the
+    // registrations it does not name are refused.
+    void applyReported(const QVariant &shortcuts);
     void notify();
 
     QDBusConnection m_bus;

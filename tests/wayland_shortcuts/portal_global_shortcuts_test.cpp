@@ -130,6 +130,25 @@ TEST_F(PortalGlobalShortcutsTest, BindsThePreferredTriggerAndEachActivationPress
     EXPECT_EQ(presses, 2);
 }
 
+TEST_F(PortalGlobalShortcutsTest, ATriggerChangedInTheDesktopsSettingsIsFollowed)
+{
+    registerCapture(kKeyS, { HotKeyModifier::control, HotKeyModifier::shift });
+    ASSERT_TRUE(waitForTrigger());
+    ASSERT_EQ(triggerReports, 1);
+
+    ASSERT_EQ(fakeShortcuts({ QStringLiteral("--change-trigger"), QStringLiteral("capture"),
+                              QStringLiteral("ALT+LOGO+p") }),
+              0);
+    EXPECT_TRUE(waitFor([&] { return triggerReports == 2; })) << "the change was not reported";
+    const auto trigger = portal->desktopTrigger(QStringLiteral("capture"));
+    ASSERT_TRUE(trigger);
+    EXPECT_FALSE(trigger->refused);
+    EXPECT_EQ(trigger->description, QStringLiteral("ALT+LOGO+p"));
+    // Still the same shortcut: the desktop's activation presses it.
+    ASSERT_EQ(fakeShortcuts({ QStringLiteral("capture") }), 0);
+    EXPECT_TRUE(waitFor([&] { return presses == 1; }));
+}
+
 TEST_F(PortalGlobalShortcutsTest, RegisteringAnewReplacesTheOldSessionAndItsTrigger)
 {
     registerCapture(kKeyS, { HotKeyModifier::control, HotKeyModifier::shift });

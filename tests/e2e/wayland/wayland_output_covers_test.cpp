@@ -31,20 +31,36 @@ std::vector<SwayWindow> fullScreenCovers()
     return covers;
 }
 
-// Where the output shows `frozen` (physical pixels) other than under the scrim, or none. The top
-// third, where the hint lies, is left out; every pixel of the rest is looked at in a sparse
-// grid. The scrim's blend rounds either way, and the first output's pixels come back from the
-// desktop's enlargement a level off here and there.
-std::optional<QPoint> firstWrongDimmedPixel(const QImage &shown, const QImage &frozen)
+// Where the output shows `frozen` (physical pixels) other than dimmed within `where` (physical),
+// or none. Every pixel of `where` is looked at in a sparse grid. The scrim's blend rounds either
+// way, and the first output's pixels come back from the desktop's enlargement a level off here
+// and there.
+std::optional<QPoint> firstWrongDimmedPixel(const QImage &shown, const QImage &frozen,
+                                            const QRegion &where)
 {
     if (shown.size() != frozen.size())
         return QPoint(-1, -1);
-    for (int y = frozen.height() / 3; y < frozen.height(); y += 7)
+    for (int y = 0; y < frozen.height(); y += 7)
         for (int x = 0; x < frozen.width(); x += 5) {
-            if (!near(shown.pixel(x, y), dimmedPixel(frozen.pixel(x, y))))
+            if (where.contains(QPoint(x, y)) &&
+                !near(shown.pixel(x, y), dimmedPixel(frozen.pixel(x, y))))
                 return QPoint(x, y);
         }
     return std::nullopt;
+}
+
+// A cover before the pick: all but the top third, where the hint lies.
+QRegion belowHint(QSize size)
+{
+    return QRect(0, size.height() / 3, size.width(), size.height() - size.height() / 3);
+}
+
+QRegion scaled(const QRegion &logical, int scale)
+{
+    QRegion physical;
+    for (const QRect &r : logical)
+        physical += QRect(r.topLeft() * scale, r.size() * scale);
+    return physical;
 }
 
 class WaylandTwoOutputsCovers : public ::testing::Test
@@ -101,7 +117,8 @@ protected:
             })) << "no cover over the whole output";
             std::optional<QPoint> wrong;
             const bool shown = waitUntil([&] {
-                wrong = firstWrongDimmedPixel(grimOutput(kOutputs[i]), frozen[i]);
+                wrong = firstWrongDimmedPixel(grimOutput(kOutputs[i]), frozen[i],
+                                              belowHint(frozen[i].size()));
                 return !wrong;
             });
             EXPECT_TRUE(shown) << "the cover differs from the frozen picture at (" << wrong->x()
@@ -139,6 +156,16 @@ TEST_F(WaylandTwoOutputsCovers, ADragOnTheSecondOutputCopiesItsPhysicalPixels)
     })) << "the region does not show the frozen pixels";
     const app::ToolbarPlacement placement =
         app::placeToolbar(QRectF(region), QSizeF(output.size()), app::ToolbarPanel::none, false);
+    // Around the region the editor shows the whole frozen monitor dimmed, as the cover did,
+    // not only the parts it happened to repaint.
+    const QRect toolbar = placement.bar.toAlignedRect().adjusted(-24, -24, 24, 24);
+    const QRegion dimmed = scaled(dimmedAround(output.size(), region) - toolbar, 2);
+    std::optional<QPoint> wrong;
+    EXPECT_TRUE(waitUntil([&] {
+        wrong = firstWrongDimmedPixel(grimOutput(kOutputs[1]), frozen[1], dimmed);
+        return !wrong;
+    })) << "the editor's surround differs from the frozen picture at (" << wrong->x() << ", "
+        << wrong->y() << ")";
     // A monitor this low gets the bar in columns.
     const std::optional<QPointF> row = placement.layout.rowTopLeft(app::ToolbarEntry::copy);
     ASSERT_TRUE(row);

@@ -102,6 +102,10 @@ def next_event(matches, timeout=60.0):
             return at, event
 
 
+def is_failure(event):
+    return event.get("container", {}).get("name") == "Screen not captured"
+
+
 def is_cover(event):
     c = event.get("container", {})
     return (event.get("change") in ("new", "fullscreen_mode", "focus") and
@@ -139,12 +143,12 @@ def portal_trip(n):
     start = time.monotonic()
     portal.Screenshot("", {"handle_token": token, "interactive": False},
                       dbus_interface="org.freedesktop.portal.Screenshot")
-    timer = GLib.timeout_add_seconds(30, loop.quit)
+    timer = GLib.timeout_add_seconds(120, loop.quit)
     loop.run()
-    GLib.source_remove(timer)
     match.remove()
     if "at" not in answered:
-        sys.exit("the portal did not answer")
+        sys.exit("the portal did not answer within 120 s")
+    GLib.source_remove(timer)
     return answered["at"] - start
 
 
@@ -160,9 +164,16 @@ def cover_once():
         events.get()
     start = time.monotonic()
     subprocess.Popen([pictarra, "--capture"])
-    shown = next_event(is_cover)
+    shown = next_event(lambda e: is_cover(e) or is_failure(e))
     if not shown:
         sys.exit("no cover within 60 s")
+    if is_failure(shown[1]):
+        # The program gave up on the portal (it waits 10 s): answered, and counted apart.
+        time.sleep(0.3)
+        subprocess.run(["wtype", "-s", "200", "-k", "Return"], check=True)
+        wait_for(lambda: not has_window("Screen not captured"))
+        time.sleep(0.5)
+        return None
     cover_id = shown[1]["container"]["id"]
     time.sleep(0.3)
     subprocess.run(["wtype", "-s", "200", "-k", "Escape"], check=True)
@@ -176,14 +187,23 @@ def cover_once():
 # Taken in turns, so that the load of a busy machine falls on all three alike.
 cover_once()  # the first capture also loads what the program loads once
 covers, trips, grims = [], [], []
+failures = 0
 for n in range(repetitions):
-    covers.append(cover_once())
+    cover = cover_once()
+    if cover is None:
+        failures += 1
+    else:
+        covers.append(cover)
     trips.append(portal_trip(n))
     grims.append(grim_once())
 
 app.terminate()
 app.wait(10)
 
+if failures:
+    print("captures that failed (the portal took over 10 s): %d of %d" % (failures, repetitions))
+if not covers:
+    sys.exit("no capture showed a cover")
 cover, trip, grim = median_ms(covers), median_ms(trips), median_ms(grims)
 print("trigger -> cover painted  %7.0f ms  (runs: %s)" % (cover, " ".join(
     "%.0f" % (c * 1000) for c in covers)))

@@ -76,7 +76,7 @@ private:
 };
 
 // The desktop rounds each sample down. Screen content is mostly flat, where nothing is lost to
-// the rounding, while on noise it loses 7.5/16 of a level on average: a little under half of that
+// the rounding, while on noise it loses 7.5/16 of a level on average: two thirds of that
 // is added back, and settle() below takes care of the rest.
 constexpr float kRoundingBack = 5.0f / 16.0f;
 

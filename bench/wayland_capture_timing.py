@@ -202,15 +202,20 @@ app.wait(10)
 
 if failures:
     print("captures that failed (the portal took over 10 s): %d of %d" % (failures, repetitions))
-if not covers:
-    sys.exit("no capture showed a cover")
-cover, trip, grim = median_ms(covers), median_ms(trips), median_ms(grims)
-print("trigger -> cover painted  %7.0f ms  (runs: %s)" % (cover, " ".join(
-    "%.0f" % (c * 1000) for c in covers)))
-print("  portal round trip       %7.0f ms  (bare request, the desktop's share; runs: %s)" % (trip, " ".join("%.0f" % (t * 1000) for t in trips)))
-print("  the rest (program)      %7.0f ms  (command, reading the picture, first frame)"
-      % (cover - trip))
+trip, grim = median_ms(trips), median_ms(grims)
+if covers:
+    cover = median_ms(covers)
+    print("trigger -> cover painted  %7.0f ms  (runs: %s)" % (cover, " ".join(
+        "%.0f" % (c * 1000) for c in covers)))
+print("  portal round trip       %7.0f ms  (bare request, the desktop's share; runs: %s)" % (
+    trip, " ".join("%.0f" % (t * 1000) for t in trips)))
+if covers:
+    print("  the rest (program)      %7.0f ms  (command, reading the picture, first frame)"
+          % (cover - trip))
 print("grim -o %s            %7.0f ms  (runs: %s)" % (output, grim, " ".join(
     "%.0f" % (g * 1000) for g in grims)))
-print("ratio cover / grim        %7.2f" % (cover / grim))
+if covers:
+    print("ratio cover / grim        %7.2f" % (cover / grim))
 watcher.terminate()
+if not covers:
+    sys.exit("no capture showed a cover")

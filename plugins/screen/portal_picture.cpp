@@ -27,7 +27,8 @@ QImage PortalPicture::monitorPixels(const QRect &monitor, double scale) const
     if (source.isEmpty() || !picture.rect().contains(source))
         return {};
     const QSize own(qRound(monitor.width() * scale), qRound(monitor.height() * scale));
-    QImage part = picture.copy(source);
+    // One monitor alone fills the whole picture: it is the part, no copy needed.
+    QImage part = source == picture.rect() ? picture : picture.copy(source);
     if (part.size() == own)
         return part;
     // Scale 1 beside scale 2, the common mixed layout: the desktop's enlargement is taken back.

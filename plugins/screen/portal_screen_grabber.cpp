@@ -86,6 +86,23 @@ QString callErrorReason(const QDBusMessage &reply, std::chrono::milliseconds tim
     }
 }
 
+// The picture has an alpha channel for the space between monitors, but a monitor's own part is
+// opaque. Made plain 32-bit RGB here, on the worker thread, the covers draw it by copying rather
+// than blending every pixel of it on each paint.
+void makeOpaque(QImage &image)
+{
+    if (image.format() != QImage::Format_ARGB32) {
+        image.convertTo(QImage::Format_RGB32);
+        return;
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] |= 0xFF000000u;
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+}
+
 struct Slice
 {
     QImage image;
@@ -101,6 +118,9 @@ Slice readMonitor(const QString &path, const QRect &layout, const QRect &monitor
     QImage pixels = picture.monitorPixels(monitor, scale);
     if (pixels.isNull())
         return { {}, QStringLiteral("the desktop's picture does not show this monitor") };
+    // Let go of the picture first, so that a monitor that fills it is changed without a copy.
+    picture.picture = QImage();
+    makeOpaque(pixels);
     return { std::move(pixels), {} };
 }
 
@@ -125,6 +145,9 @@ EveryMonitorResult readEveryMonitor(const QString &path, const QRect &layout,
             return { {}, QStringLiteral("the desktop's picture does not show this monitor") };
         result.monitors.push_back({ monitor.rect, std::move(pixels) });
     }
+    picture.picture = QImage();
+    for (MonitorPicture &cut : result.monitors)
+        makeOpaque(cut.image);
     return result;
 }
 

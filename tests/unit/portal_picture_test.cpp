@@ -1,11 +1,14 @@
 #include "plugins/screen/bilinear_undo.h"
 #include "plugins/screen/portal_picture.h"
+#include "tests/support/desktop_enlargement.h"
 
+#include <QPainter>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
 using namespace pictarra::plugins;
+using pictarra::testing::enlargeLikeTheDesktop;
 
 namespace {
 
@@ -17,38 +20,6 @@ QImage noise(QSize size, quint32 seed)
         for (int x = 0; x < size.width(); ++x)
             image.setPixel(x, y, 0xFF000000u | (random.generate() & 0xFFFFFFu));
     return image;
-}
-
-// What the desktop measured here does to a monitor of scale 1 in a picture at scale 2: a
-// bilinear 2x enlargement, rounded down, with transparency beyond the monitor's edges.
-QImage enlargeLikeTheDesktop(const QImage &source)
-{
-    const int w = source.width(), h = source.height();
-    auto at = [&](int x, int y, int shift) -> int {
-        if (x < 0 || y < 0 || x >= w || y >= h)
-            return 0;
-        return int((source.pixel(x, y) >> shift) & 0xFF);
-    };
-    QImage out(w * 2, h * 2, QImage::Format_ARGB32);
-    for (int sy = 0; sy < 2 * h; ++sy) {
-        for (int sx = 0; sx < 2 * w; ++sx) {
-            const int x0 = sx / 2 - (sx % 2 ? 0 : 1), y0 = sy / 2 - (sy % 2 ? 0 : 1);
-            const int wx0 = sx % 2 ? 3 : 1, wy0 = sy % 2 ? 3 : 1;
-            const bool inside = x0 >= 0 && y0 >= 0 && x0 + 1 < w && y0 + 1 < h;
-            int channel[3];
-            for (int c = 0; c < 3; ++c) {
-                const int shift = 16 - 8 * c;
-                const int sum =
-                    wy0 * (wx0 * at(x0, y0, shift) + (4 - wx0) * at(x0 + 1, y0, shift)) +
-                    (4 - wy0) *
-                        (wx0 * at(x0, y0 + 1, shift) + (4 - wx0) * at(x0 + 1, y0 + 1, shift));
-                channel[c] = sum / 16;
-            }
-            // Edge samples took in transparency: marked so, their colour is not used.
-            out.setPixel(sx, sy, qRgba(channel[0], channel[1], channel[2], inside ? 255 : 0x8f));
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -79,26 +50,96 @@ TEST(PortalPicture, EachMonitorComesOutOfTheLayoutPictureAtItsOwnSize)
     EXPECT_TRUE(empty.monitorPixels(QRect(0, 0, 800, 600), 1.0).isNull());
 }
 
-TEST(PortalPicture, AMonitorEnlargedByTheDesktopComesBackNearlyExactly)
+// The share of channel levels that came back exactly, and the largest difference.
+struct Closeness
 {
-    // Noise is the hardest case: no pixel repeats a neighbour.
-    const QImage original = noise(QSize(160, 90), 7);
-    const QImage enlarged = enlargeLikeTheDesktop(original);
-    const QImage back = undoBilinearEnlargement(enlarged, original.size());
-    ASSERT_EQ(back.size(), original.size());
-    int exact = 0, worst = 0;
+    double exact = 0;
+    int worst = 0;
+};
+
+Closeness closeness(const QImage &back, const QImage &original)
+{
+    long exact = 0;
+    int worst = 0;
     for (int y = 0; y < original.height(); ++y) {
         for (int x = 0; x < original.width(); ++x) {
             const QRgb a = back.pixel(x, y), b = original.pixel(x, y);
-            const int diff =
-                std::max({ std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                           std::abs(qBlue(a) - qBlue(b)) });
-            exact += diff == 0;
-            worst = std::max(worst, diff);
+            for (int shift : { 16, 8, 0 }) {
+                const int diff = std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+                exact += diff == 0;
+                worst = std::max(worst, diff);
+            }
         }
     }
-    EXPECT_LE(worst, 1);
-    EXPECT_GE(exact, original.width() * original.height() * 2 / 3);
+    return { double(exact) / (3.0 * original.width() * original.height()), worst };
+}
+
+// Flat panels with hard edges and a line of text, as most of a desktop is.
+QImage panels(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(34, 38, 46));
+    QPainter painter(&image);
+    painter.fillRect(QRect(QPoint(size.width() / 5, size.height() / 4), size / 2),
+                     QColor(246, 245, 240));
+    painter.fillRect(0, 0, size.width(), 3, QColor(200, 40, 90));
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(size.width() / 5 + 4, size.height() / 2), "Kq7 wavy gm");
+    return image;
+}
+
+QImage flat(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+QImage gradient(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y,
+                           qRgb(x * 255 / size.width(), y * 255 / size.height(),
+                                (x + y) * 127 / (size.width() + size.height())));
+    return image;
+}
+
+TEST(PortalPicture, AMonitorEnlargedByTheDesktopComesBackNearlyExactly)
+{
+    struct Case
+    {
+        const char *name;
+        QImage original;
+        double exact;
+        int worst;
+    };
+    // Noise is the hardest case: no pixel repeats a neighbour. The smallest sizes have the
+    // fewest samples per pixel and catch a row or column out of place.
+    const Case cases[] = {
+        { "noise", noise(QSize(160, 90), 7), 0.9, 1 },
+        { "panels and text", panels(QSize(160, 90)), 0.99, 1 },
+        { "gradient", gradient(QSize(300, 40)), 0.9, 1 },
+        { "three by two", noise(QSize(3, 2), 5), 0.25, 3 },
+        { "flat two by two", flat(QSize(2, 2), QColor(90, 91, 92)), 1.0, 0 },
+    };
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.name);
+        const QImage back =
+            undoBilinearEnlargement(enlargeLikeTheDesktop(item.original), item.original.size());
+        ASSERT_EQ(back.size(), item.original.size());
+        const Closeness found = closeness(back, item.original);
+        EXPECT_GE(found.exact, item.exact);
+        EXPECT_LE(found.worst, item.worst);
+    }
+}
+
+TEST(PortalPicture, AnEnlargedMonitorComesOutOfTheLayoutPictureUndone)
+{
+    const QImage original = noise(QSize(160, 90), 7);
+    const QImage enlarged = enlargeLikeTheDesktop(original);
+    const QImage back = undoBilinearEnlargement(enlarged, original.size());
 
     // A plain reduction of the same picture is far off: the undoing is what makes it close.
     const QImage reduced =

@@ -4,7 +4,7 @@
 //   recording_screen_host --area X,Y,W,H --folder DIR [--countdown N] [--theme light|dark]
 // Prints "recording <controls bar x y w h> <pause x y> <stop x y>" (screen pixels) once the
 // recorder runs, "saved <path>" or "failed <message>" at the end. Reads commands on stdin, one a
-// line: "highlighter", "rectangle" (choose that tool), "none" (no tool).
+// line: "pen", "highlighter", "rectangle" (choose that tool), "none" (no tool).
 #include "app/controls/annotation/annotation_session.h"
 #include "app/controls/chrome/icon_button.h"
 #include "app/controls/recording/controls_bar.h"
@@ -119,7 +119,9 @@ int main(int argc, char **argv)
         line[n] = 0;
         app::AnnotationSession &session = screen->session();
         for (const QString &command : QString::fromUtf8(line).split(QLatin1Char('\n'))) {
-            if (command == QLatin1String("highlighter"))
+            if (command == QLatin1String("pen"))
+                session.pickPen(false);
+            else if (command == QLatin1String("highlighter"))
                 session.pickPen(true);
             else if (command == QLatin1String("rectangle"))
                 session.pickShape(app::ShapeKind::rectangle, app::ShapeFill::none);

@@ -46,7 +46,7 @@ if [ "${1:-}" = "--inside" ]; then
     for run in still drawing; do
         mkdir -p "$out/$run"
         mkfifo "$out/$run.in"
-        "$build/tests/e2e/helpers/recording_screen_host" --area 0,0,1920,1080 \
+        "$build/bin/recording_screen_host" --area 0,0,1920,1080 \
             --folder "$out/$run" <"$out/$run.in" >"$out/$run.out" 2>"$out/$run.err" &
         host=$!
         pids+=("$host")
@@ -60,7 +60,6 @@ if [ "${1:-}" = "--inside" ]; then
             cat "$out/$run.out" "$out/$run.err" >&2
             exit 1
         fi
-        read -r _ _ _ _ _ _ _ stop_x stop_y <"$out/$run.out"
         main0=$(ticks "/proc/$host/task/$host/stat")
         if [ "$run" = drawing ]; then
             echo pen >&3
@@ -72,12 +71,14 @@ if [ "${1:-}" = "--inside" ]; then
         main1=$(ticks "/proc/$host/task/$host/stat")
         echo none >&3
         sleep 0.3
-        xdotool mousemove "$stop_x" "$stop_y" click 1
-        for _ in $(seq 300); do
+        echo stop >&3
+        # A loaded machine may still be encoding what it captured.
+        for _ in $(seq 1200); do
             grep -q '^\(saved\|failed\) ' "$out/$run.out" && break
             sleep 0.1
         done
         exec 3>&-
+        kill "$host" 2>/dev/null || true
         wait "$host" || true
         file=$(sed -n 's/^saved //p' "$out/$run.out")
         if [ -z "$file" ]; then

@@ -56,6 +56,13 @@ public:
 
     void raw(const void *data, std::size_t n)
     {
+        // A large block is mostly followed by a few small fields (a map's later entries): room
+        // for them now spares copying the block again when they no longer fit.
+        constexpr std::size_t kLargeBlock = 64 * 1024;
+        constexpr std::size_t kTailRoom = 4 * 1024;
+        if (n >= kLargeBlock && out.capacity() - out.size() < n) {
+            out.reserve(out.size() + n + kTailRoom);
+        }
         const auto *p = static_cast<const uint8_t *>(data);
         out.insert(out.end(), p, p + n);
     }

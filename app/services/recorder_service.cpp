@@ -216,18 +216,15 @@ QCoro::Task<> RecorderService::resume()
     co_await pending;
 }
 
-QCoro::Task<> RecorderService::setOverlay(std::optional<QByteArray> rgba, int width, int height)
+QCoro::Task<> RecorderService::setOverlay(std::optional<engine::ByteList> rgba, int width,
+                                          int height)
 {
-    EncodableValue bytes;
-    if (rgba) {
-        bytes = EncodableValue(engine::ByteList(rgba->begin(), rgba->end()));
-    }
-    auto pending = call("setOverlay",
-                        EncodableMap {
-                            { EncodableValue("rgba"), std::move(bytes) },
-                            { EncodableValue("width"), EncodableValue::integer(width) },
-                            { EncodableValue("height"), EncodableValue::integer(height) },
-                        });
+    // Built by moving: an initializer list would copy the picture's bytes.
+    EncodableMap arguments;
+    arguments.emplace(EncodableValue("rgba"), rgba ? EncodableValue(std::move(*rgba)) : EncodableValue());
+    arguments.emplace(EncodableValue("width"), EncodableValue::integer(width));
+    arguments.emplace(EncodableValue("height"), EncodableValue::integer(height));
+    auto pending = call("setOverlay", EncodableValue(std::move(arguments)));
     co_await pending;
 }
 

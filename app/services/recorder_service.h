@@ -66,7 +66,7 @@ public:
     QCoro::Task<> pause();
     QCoro::Task<> resume();
     // Premultiplied RGBA, width x height; none (with 0 x 0) removes the overlay.
-    QCoro::Task<> setOverlay(std::optional<QByteArray> rgba, int width, int height);
+    QCoro::Task<> setOverlay(std::optional<engine::ByteList> rgba, int width, int height);
     // The rectangles (logical pixels) that keep taking mouse input while the window lets the
     // rest through; captureAll takes all input.
     QCoro::Task<> setClickThrough(bool enabled, bool captureAll = false, QList<QRectF> rects = {});

@@ -47,15 +47,16 @@ class RecordingDesktop : public ::testing::Test
 {
 protected:
     // `moreRecording`: further fields of the settings' recording object, each led by a comma.
-    void start(const QString &recordingsFolder, const QString &moreRecording = {})
+    void start(const QString &recordingsFolder, const QString &moreRecording = {},
+               int countdown = 0)
     {
         ASSERT_TRUE(home.isValid());
         const QString settingsFolder = home.filePath(QStringLiteral("config/Norvale/Pictarra"));
         QDir().mkpath(settingsFolder);
         QFile settings(settingsFolder + QStringLiteral("/settings.json"));
         ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write(QStringLiteral(R"({"recording":{"folder":"%1","countdown":0%2}})")
-                           .arg(recordingsFolder, moreRecording)
+        settings.write(QStringLiteral(R"({"recording":{"folder":"%1","countdown":%2%3}})")
+                           .arg(recordingsFolder, QString::number(countdown), moreRecording)
                            .toUtf8());
         settings.close();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -196,6 +197,59 @@ TEST_F(RecordingE2e, AFolderNothingCanBeWrittenToShowsCouldntRecord)
                             }),
               1)
         << "the home window is not shown with the dialog";
+}
+
+TEST_F(RecordingE2e, AStopDuringTheCountdownGoesBackToTheTrayWithoutADialogOrAFile)
+{
+    // The record shortcut opens the recording screen over the whole monitor, counting down 5 s.
+    start(videos(), QStringLiteral(R"(,"hotKeyStartsFullScreen":true,"hotKeyShowsControls":true)"),
+          5);
+    const QRect monitor(QPoint(0, 0), display.screenSize());
+    pictarra::app::ControlsBarInputs counting;
+    pictarra::app::ControlsBar controls(counting, {});
+    controls.setAttribute(Qt::WA_DontShowOnScreen);
+    controls.resize(pictarra::app::ControlsBar::kSize.toSize());
+    controls.show(); // lays it out without a window on the desktop
+    const QPoint stopButton =
+        pictarra::app::controlsBarRect(QRectF(monitor), QSizeF(monitor.size())).topLeft().toPoint()
+        + controls.stopButton()->mapTo(&controls, controls.stopButton()->rect().center());
+
+    enum class Route { shortcut, stopButton };
+    for (const Route route : { Route::shortcut, Route::stopButton }) {
+        SCOPED_TRACE(route == Route::shortcut ? "stopped by the shortcut"
+                                              : "stopped by the controls bar's button");
+        pressRecordShortcut();
+        ASSERT_TRUE(app->waitForShownWindow([&](const WindowInfo &w) { return w.geometry == monitor; }))
+            << "no recording screen over the monitor";
+        QElapsedTimer counted;
+        counted.start();
+        QThread::msleep(800); // the first second of the countdown
+        switch (route) {
+        case Route::shortcut:
+            pressRecordShortcut();
+            break;
+        case Route::stopButton:
+            display.movePointer(stopButton);
+            QThread::msleep(150);
+            display.click(1);
+            break;
+        }
+        EXPECT_TRUE(waitUntil([&] { return ourWindowsOnScreen().empty(); }))
+            << ourWindowsOnScreen().size() << " windows of ours still on screen";
+        EXPECT_LT(counted.elapsed(), 4000) << "the stop came after the countdown";
+        // Past the end the countdown would have had, nothing has started, been saved or shown.
+        EXPECT_TRUE(staysTrue(
+            [&] {
+                return ourWindowsOnScreen().empty() && recordings().isEmpty()
+                    && running().isEmpty();
+            },
+            std::chrono::milliseconds(std::max<qint64>(6000 - counted.elapsed(), 1500))))
+            << ourWindowsOnScreen().size() << " windows of ours, " << recordings().size()
+            << " recordings, " << running().size() << " being written";
+        EXPECT_TRUE(app->process().isRunning());
+    }
+    EXPECT_TRUE(QDir(videos()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(videos()).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(RecordingOffE2e, NoRecordingShortcutIsTakenAndPressingItDoesNothing)

@@ -220,7 +220,7 @@ TEST(RecorderService, TalksToTheNativeHandler)
     QCoro::waitFor(service.resume());
     EXPECT_FALSE(handler.Recorder().IsRecording());
 
-    QCoro::waitFor(service.setOverlay(QByteArray(4 * 3 * 2, '\x40'), 3, 2));
+    QCoro::waitFor(service.setOverlay(engine::ByteList(4 * 3 * 2, 0x40), 3, 2));
     EXPECT_EQ(handler.Recorder().OverlaySize(), std::make_pair(3, 2));
     QCoro::waitFor(service.setOverlay(std::nullopt, 0, 0));
     EXPECT_EQ(handler.Recorder().OverlaySize(), std::make_pair(0, 0));

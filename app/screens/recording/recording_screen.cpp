@@ -11,6 +11,7 @@
 #include "app/controls/toolbar/toolbar_session_adapter.h"
 #include "app/detached.h"
 #include "app/screens/recording/desktop_cut_out.h"
+#include "app/screens/recording/overlay_render.h"
 #include "app/screens/recording/recording_drawing_layer.h"
 #include "app/services/recorder_service.h"
 
@@ -35,7 +36,6 @@ namespace {
 constexpr double kOutlineGap = 3; // the outline runs this far outside the region
 constexpr int kOverlayDelayMs = 80;
 constexpr int kTickMs = 500;
-constexpr double kMaxOverlayWidth = 2560;
 
 QString uniqueKey(const char *role)
 {
@@ -396,26 +396,12 @@ QCoro::Task<> RecordingScreen::pushOverlay()
             auto clear = recorder->setOverlay(std::nullopt, 0, 0);
             co_await clear;
         } else {
-            const QRectF area = region();
-            const double scale = std::min(devicePixelRatioF(), kMaxOverlayWidth / area.width());
-            const int width = int(std::lround(area.width() * scale));
-            const int height = int(std::lround(area.height() * scale));
-            QImage image(width, height, QImage::Format_RGBA8888_Premultiplied);
-            image.fill(Qt::transparent);
-            {
-                QPainter painter(&image);
-                painter.scale(scale, scale);
-                ShiftedAnnotationPainter(m_session->annotations(), m_session->inProgress(),
-                                         area.topLeft())
-                    .paint(painter, area.size());
-            }
-            QByteArray pixels;
-            pixels.reserve(qsizetype(width) * height * 4);
-            for (int y = 0; y < height; ++y)
-                pixels.append(reinterpret_cast<const char *>(image.constScanLine(y)), width * 4);
-            image = QImage();
-            if (!pixels.isEmpty()) {
-                auto send = recorder->setOverlay(std::move(pixels), width, height);
+            OverlayPixels overlay = renderOverlay(m_session->annotations(),
+                                                  m_session->inProgress(), region(),
+                                                  devicePixelRatioF());
+            if (!overlay.rgba.empty()) {
+                auto send =
+                    recorder->setOverlay(std::move(overlay.rgba), overlay.width, overlay.height);
                 co_await send;
             }
         }

@@ -4,10 +4,12 @@
 //   recording_screen_host --area X,Y,W,H --folder DIR [--countdown N] [--theme light|dark]
 // Prints "recording <controls bar x y w h> <pause x y> <stop x y>" (screen pixels) once the
 // recorder runs, "saved <path>" or "failed <message>" at the end. Reads commands on stdin, one a
-// line: "highlighter", "rectangle" (choose that tool), "none" (no tool).
+// line: "pen", "highlighter", "rectangle" (choose that tool), "none" (no tool), "stop" (as the
+// controls bar's stop button).
 #include "app/controls/annotation/annotation_session.h"
 #include "app/controls/chrome/icon_button.h"
 #include "app/controls/recording/controls_bar.h"
+#include "app/detached.h"
 #include "app/screens/recording/recording_screen.h"
 #include "app/services/recorder_service.h"
 #include "app/theme/app_fonts.h"
@@ -119,12 +121,16 @@ int main(int argc, char **argv)
         line[n] = 0;
         app::AnnotationSession &session = screen->session();
         for (const QString &command : QString::fromUtf8(line).split(QLatin1Char('\n'))) {
-            if (command == QLatin1String("highlighter"))
+            if (command == QLatin1String("pen"))
+                session.pickPen(false);
+            else if (command == QLatin1String("highlighter"))
                 session.pickPen(true);
             else if (command == QLatin1String("rectangle"))
                 session.pickShape(app::ShapeKind::rectangle, app::ShapeFill::none);
             else if (command == QLatin1String("none"))
                 session.setTool(std::nullopt);
+            else if (command == QLatin1String("stop"))
+                app::runDetached(screen->stop(), [](std::exception_ptr) { });
         }
         std::printf("tool %s\n", session.tool() ? "chosen" : "none");
         std::fflush(stdout);

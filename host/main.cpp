@@ -1,4 +1,3 @@
-#include "engine/large_buffers.h"
 #include "host/command_line.h"
 #include "host/display_platform.h"
 #include "host/engine_host_window.h"
@@ -63,7 +62,6 @@ int main(int argc, char **argv)
         break;
     }
 
-    pictarra::engine::keepLargeBuffersForReuse();
     const DisplayChoice display = chooseDisplayPlatform();
 
     SingleInstance instance(SingleInstance::defaultLocation());

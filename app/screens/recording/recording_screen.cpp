@@ -14,6 +14,7 @@
 #include "app/screens/recording/overlay_render.h"
 #include "app/screens/recording/recording_drawing_layer.h"
 #include "app/services/recorder_service.h"
+#include "engine/large_buffers.h"
 
 #include <QCoroTimer>
 #include <QFile>
@@ -391,6 +392,10 @@ QCoro::Task<> RecordingScreen::pushOverlay()
     m_overlayBusy = true;
     m_overlayDirty = false;
     std::exception_ptr failure;
+    // Overlay pushes allocate and free megabytes again and again while a recording runs; the
+    // program resting in the tray keeps the library's defaults (freed memory goes back at once).
+    static const bool keepingLargeBuffers = (engine::keepLargeBuffersForReuse(), true);
+    Q_UNUSED(keepingLargeBuffers);
     try {
         if (m_session->isEmpty()) {
             auto clear = recorder->setOverlay(std::nullopt, 0, 0);

@@ -112,8 +112,8 @@ TEST_P(LiquidBackgroundGl, DrawsTheShaderAndTicksWhileShown)
     QTest::qWait(1000);
     EXPECT_GE(ticks, 20) << "ticks about 30 times a second";
     EXPECT_LE(ticks, 40);
-    // On the CPU a new picture comes with every other tick: each repaints the whole window.
-    const int ticksPerFrame = GetParam() ? 1 : 2;
+    // On the CPU a new picture comes with every third tick: each repaints the whole window.
+    const int ticksPerFrame = GetParam() ? 1 : 3;
     EXPECT_NEAR(frames, ticks / ticksPerFrame, 2);
     EXPECT_NE(background->timeValue(), before);
     EXPECT_GT(largestDifference(shot(background.get()), gradientOf(background->size(), true)), 10)

@@ -121,6 +121,37 @@ TEST(Headline, CaptureInTheAccentGradientTheRestInTheHeadingColour)
     }
 }
 
+// The chip and the headline keep their painting between frames of the animated background: a
+// theme switch or a new shortcut must still show at once on the same widgets.
+TEST(ShortcutChip, SameWidgetsRepaintOnThemeSwitchAndNewLabel)
+{
+    ThemeScope scope;
+    app::applyAppTheme(*qApp, Brightness::light);
+    app::ShortcutChip chip;
+    chip.setShortcut(QStringLiteral("Ctrl + Shift + S"), true);
+    chip.resize(chip.sizeHint());
+    app::Headline headline;
+    headline.resize(headline.sizeHint());
+    const QImage lightChip = rendered(&chip);
+    const QImage lightHeadline = rendered(&headline);
+
+    app::applyAppTheme(*qApp, Brightness::dark);
+    const VesperPalette &dark = VesperPalette::forBrightness(Brightness::dark);
+    const QImage darkHeadline = rendered(&headline);
+    const QRect word = headline.gradientWordRect().toRect();
+    EXPECT_LE(colourDistance(nearestInColumns(darkHeadline, 2, word.left() - 12,
+                                              dark.background.rgb(), qRgb(255, 255, 255)),
+                             qRgb(255, 255, 255)),
+              8);
+    EXPECT_NE(darkHeadline, lightHeadline);
+    EXPECT_NE(rendered(&chip), lightChip);
+
+    // Same size, other label: the picture is painted again.
+    app::applyAppTheme(*qApp, Brightness::light);
+    chip.setShortcut(QStringLiteral("Ctrl + Shift + X"), true);
+    EXPECT_NE(rendered(&chip), lightChip);
+}
+
 TEST(DialogSurface, SurfaceWithHairlineBorderOverADimmedWindow)
 {
     ThemeScope scope;

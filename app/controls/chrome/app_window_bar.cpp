@@ -85,6 +85,11 @@ BackdropSource::Picture AppWindowBar::backdropPicture()
     return m_blur.lastPicture();
 }
 
+QRegion AppWindowBar::opaqueRegion() const
+{
+    return m_blur.shown() && drawnAtFullOpacity(this) ? QRegion(rect()) : QRegion();
+}
+
 void AppWindowBar::paintEvent(QPaintEvent *)
 {
     const VesperPalette &colors = VesperPalette::of(this);

@@ -13,7 +13,7 @@ namespace pictarra::app {
 // (4 after a leading button, 18 without), then the brand (logo and wordmark), or the tab bar
 // filling the width and scrolling sideways, or the title; a flexible space; the actions; a
 // 6-pixel margin.
-class AppWindowBar : public QWidget, public BackdropSource, public OverhangHost
+class AppWindowBar : public QWidget, public BackdropSource, public OverhangHost, public OpaqueGlass
 {
     Q_OBJECT
 public:
@@ -32,6 +32,7 @@ public:
 
     QWidget *backdropWidget() override { return this; }
     Picture backdropPicture() override;
+    QRegion opaqueRegion() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -2,6 +2,7 @@
 
 #include "app/theme/image_filters.h"
 
+#include <QGraphicsEffect>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
@@ -42,6 +43,17 @@ BackdropBlur::BackdropBlur(qreal sigma, qreal saturation)
     : m_sigma(sigma)
     , m_saturation(saturation)
 { }
+
+bool drawnAtFullOpacity(const QWidget *widget)
+{
+    if (!widget->isVisible())
+        return false;
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->graphicsEffect() && w->graphicsEffect()->isEnabled())
+            return false;
+    }
+    return true;
+}
 
 bool BackdropBlur::refresh(const QWidget *widget, const QColor &fill)
 {
@@ -108,7 +120,8 @@ bool BackdropBlur::refresh(const QWidget *widget, const QColor &fill)
 bool BackdropBlur::paint(QPainter &painter, const QWidget *widget, const QPainterPath &shape,
                          const QColor &fill)
 {
-    if (!refresh(widget, fill))
+    m_shown = refresh(widget, fill);
+    if (!m_shown)
         return false;
     QBrush brush(m_blurred.image);
     brush.setTransform(QTransform::fromScale(1 / m_blurred.scale, 1 / m_blurred.scale) *

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPointF>
+#include <QRegion>
 
 class QPainter;
 class QPainterPath;
@@ -37,6 +38,21 @@ public:
     virtual void paintOverBackdrop(QPainter &) const { }
 };
 
+// A glass surface whose blurred backdrop hides part of what lies under it entirely: the
+// background behind it need not draw that part.
+class OpaqueGlass
+{
+public:
+    virtual ~OpaqueGlass() = default;
+    // That part, in the surface's own coordinates; empty while it shows no backdrop, or while
+    // it is see-through as a whole (hidden, or faded by an effect on it or above it).
+    virtual QRegion opaqueRegion() const = 0;
+};
+
+// Whether `widget` is drawn at full opacity: visible, and no enabled graphics effect (a fade) on
+// it or any ancestor.
+bool drawnAtFullOpacity(const QWidget *widget);
+
 // The nearest ancestor of `widget` (not `widget` itself) that is a backdrop source; null when
 // there is none.
 BackdropSource *findBackdrop(const QWidget *widget);
@@ -59,6 +75,8 @@ public:
     // What the last paint showed (blurred backdrop and fill), in the widget's coordinates: the
     // backdrop of glass inside the widget. Empty before the first paint.
     const BackdropSource::Picture &lastPicture() const { return m_blurred; }
+    // Whether the last paint showed the backdrop (it covered its shape entirely).
+    bool shown() const { return m_shown; }
 
     qreal sigma() const { return m_sigma; }
 
@@ -75,6 +93,7 @@ private:
     qreal m_sourceScale = 0;
     QRgb m_fill = 0;
     BackdropSource::Picture m_blurred;
+    bool m_shown = false;
 };
 
 } // namespace pictarra::app

@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace pictarra::app {
 
 GlassContainer::GlassContainer(QWidget *child, Options options, QWidget *parent)
@@ -33,6 +35,16 @@ void GlassContainer::setChild(QWidget *child)
 BackdropSource::Picture GlassContainer::backdropPicture()
 {
     return m_blur.lastPicture();
+}
+
+QRegion GlassContainer::opaqueRegion() const
+{
+    if (!m_blur.shown() || !drawnAtFullOpacity(this))
+        return {};
+    // Whole pixels clear of the rounded corners and of their antialiased edge.
+    const int radius = int(std::ceil(qMin(m_options.radius, qMin(width(), height()) / 2.0))) + 1;
+    return QRegion(rect().adjusted(radius, 1, -radius, -1)) +
+        QRegion(rect().adjusted(1, radius, -1, -radius));
 }
 
 void GlassContainer::paintEvent(QPaintEvent *)

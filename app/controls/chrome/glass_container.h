@@ -19,7 +19,7 @@ struct GlassContainerOptions
 // matrix (1.3) and a Gaussian blur (`blur`, sigma in logical pixels), under `glassFill` with a
 // one-pixel `hairline` border; the child sits inside `padding`. Glass surfaces inside the panel
 // see the panel as their backdrop.
-class GlassContainer : public QWidget, public BackdropSource, public OverhangHost
+class GlassContainer : public QWidget, public BackdropSource, public OverhangHost, public OpaqueGlass
 {
     Q_OBJECT
 public:
@@ -35,6 +35,9 @@ public:
 
     QWidget *backdropWidget() override { return this; }
     Picture backdropPicture() override;
+
+    // All but the rounded corners.
+    QRegion opaqueRegion() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

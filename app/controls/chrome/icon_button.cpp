@@ -1,11 +1,9 @@
 #include "app/controls/chrome/icon_button.h"
 
-#include "app/controls/chrome/ripple.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/vesper_style.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -13,11 +11,10 @@ namespace pictarra::app {
 
 IconButton::IconButton(const QString &icon, std::function<void()> onPressed, Options options,
                        QWidget *parent)
-    : QAbstractButton(parent)
+    : RippleButton(parent)
     , m_icon(icon)
     , m_options(std::move(options))
     , m_onPressed(std::move(onPressed))
-    , m_ripple(new Ripple(this))
 {
     setFixedSize(kSize, kSize);
     setAttribute(Qt::WA_Hover);
@@ -59,55 +56,10 @@ void IconButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
         p.setOpacity(0.38);
-    if (isEnabled() && (underMouse() || isDown())) {
-        QColor layer = ink;
-        layer.setAlphaF(isDown() ? 0.12f : 0.08f);
-        p.fillPath(circle, layer);
-    }
-    m_ripple->paint(p, circle, ink);
+    paintInk(p, circle, ink);
     p.setPen(ink);
     p.setFont(materialIconFont(m_options.iconSize));
     p.drawText(QRectF(rect()), Qt::AlignCenter, materialIcon(m_icon));
-}
-
-void IconButton::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_ripple->press(event->position());
-    QAbstractButton::mousePressEvent(event);
-}
-
-void IconButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_ripple->release();
-    QAbstractButton::mouseReleaseEvent(event);
-}
-
-void IconButton::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (!event->isAutoRepeat()) {
-            m_ripple->press(QRectF(rect()).center());
-            m_ripple->release();
-            click();
-        }
-        event->accept();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
-void IconButton::focusInEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusInEvent(event);
-    updateOverhang(this);
-}
-
-void IconButton::focusOutEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusOutEvent(event);
-    updateOverhang(this);
 }
 
 } // namespace pictarra::app

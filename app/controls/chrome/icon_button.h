@@ -1,15 +1,11 @@
 #pragma once
 
-#include "app/controls/chrome/overhang.h"
+#include "app/controls/chrome/ripple_button.h"
 #include "app/theme/vesper_palette.h"
-
-#include <QAbstractButton>
 
 #include <functional>
 
 namespace pictarra::app {
-
-class Ripple;
 
 struct IconButtonOptions
 {
@@ -23,7 +19,7 @@ struct IconButtonOptions
 // icon's colour on hover and press, an ink ripple inside the circle, a focus ring for keyboard
 // focus. 40 × 40. A click, Space or Enter calls `onPressed`; without it the button takes no
 // input.
-class IconButton : public QAbstractButton, public Overhanging
+class IconButton : public RippleButton
 {
     Q_OBJECT
 public:
@@ -38,21 +34,14 @@ public:
     QSize sizeHint() const override { return QSize(kSize, kSize); }
 
     void paintOverhang(QPainter &painter) const override;
-    qreal overhangReach() const override { return 4; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QString m_icon;
     Options m_options;
     std::function<void()> m_onPressed;
-    Ripple *m_ripple;
 };
 
 } // namespace pictarra::app

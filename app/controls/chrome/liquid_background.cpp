@@ -251,12 +251,24 @@ void LiquidBackground::paintEvent(QPaintEvent *event)
         paintHeroGradient(p, QRectF(rect()), lightTheme());
     } else {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
+        // Glass covers the picture under it with a blurred copy of its own: scaling the picture
+        // up there is wasted (a window's panels and bar take most of it).
+        QRegion area = event->region();
+        for (const QWidget *w : findChildren<QWidget *>()) {
+            if (const auto *glass = dynamic_cast<const OpaqueGlass *>(w)) {
+                const QRegion covered = glass->opaqueRegion();
+                if (!covered.isEmpty())
+                    area -= covered.translated(w->mapTo(this, QPoint(0, 0)));
+            }
+        }
         // In bands of rows: Qt hands a scaled drawing of more rows to helper threads, and
         // waking them costs more than scaling this picture takes.
-        const QRect area = event->rect();
-        for (int top = area.top(); top <= area.bottom(); top += kPaintBandRows) {
-            p.setClipRect(QRect(area.left(), top, area.width(), kPaintBandRows));
-            p.drawImage(QRectF(rect()), m_frame);
+        for (const QRect &part : area) {
+            for (int top = part.top(); top <= part.bottom(); top += kPaintBandRows) {
+                p.setClipRect(QRect(part.left(), top, part.width(),
+                                    qMin(kPaintBandRows, part.bottom() + 1 - top)));
+                p.drawImage(QRectF(rect()), m_frame);
+            }
         }
         p.setClipping(false);
     }

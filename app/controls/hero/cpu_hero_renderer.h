@@ -15,8 +15,8 @@ public:
 
     qreal renderScale() const override { return 0.25; }
     // Each new picture repaints the whole window in software (glass, text and all), which costs
-    // far more than the picture: the slow drift looks the same at half the rate.
-    int ticksPerFrame() const override { return 2; }
+    // far more than the picture: the slow drift looks the same at ten pictures a second.
+    int ticksPerFrame() const override { return 3; }
     bool drawsOnCpu() const override { return true; }
     void request(QSize pixels, const Uniforms &uniforms) override;
 };

@@ -1,21 +1,17 @@
 #include "app/controls/recording/ink_button.h"
 
-#include "app/controls/chrome/ripple.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/vesper_style.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace pictarra::app {
 
 InkButton::InkButton(std::function<void()> onPressed, qreal radius, QWidget *parent)
-    : QAbstractButton(parent)
+    : RippleButton(parent)
     , m_onPressed(std::move(onPressed))
     , m_radius(radius)
-    , m_ripple(new Ripple(this))
 {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
@@ -55,54 +51,8 @@ void InkButton::paintEvent(QPaintEvent *)
         p.setOpacity(0.38);
     paintBackground(p, colors);
     const QPainterPath path = shape();
-    const QColor layerColor = ink(colors);
-    if (isEnabled() && (underMouse() || isDown())) {
-        QColor layer = layerColor;
-        layer.setAlphaF(isDown() ? 0.12f : 0.08f);
-        p.fillPath(path, layer);
-    }
-    m_ripple->paint(p, path, layerColor);
+    paintInk(p, path, ink(colors));
     paintFace(p, colors);
-}
-
-void InkButton::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_ripple->press(event->position());
-    QAbstractButton::mousePressEvent(event);
-}
-
-void InkButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_ripple->release();
-    QAbstractButton::mouseReleaseEvent(event);
-}
-
-void InkButton::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (!event->isAutoRepeat()) {
-            m_ripple->press(QRectF(rect()).center());
-            m_ripple->release();
-            click();
-        }
-        event->accept();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
-void InkButton::focusInEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusInEvent(event);
-    updateOverhang(this);
-}
-
-void InkButton::focusOutEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusOutEvent(event);
-    updateOverhang(this);
 }
 
 void drawIcon(QPainter &painter, const QRectF &box, const QString &icon, qreal size,

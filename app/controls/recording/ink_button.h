@@ -1,21 +1,18 @@
 #pragma once
 
-#include "app/controls/chrome/overhang.h"
+#include "app/controls/chrome/ripple_button.h"
 #include "app/theme/vesper_palette.h"
 
-#include <QAbstractButton>
 #include <QPainterPath>
 
 #include <functional>
 
 namespace pictarra::app {
 
-class Ripple;
-
 // The common part of the recording controls' buttons: a state layer on hover and press and an
 // ink ripple, both clipped to the button's rounded shape, a focus ring for keyboard focus, and
 // Enter as well as Space for a click. Subclasses paint their face over it.
-class InkButton : public QAbstractButton, public Overhanging
+class InkButton : public RippleButton
 {
     Q_OBJECT
 public:
@@ -23,7 +20,6 @@ public:
     InkButton(std::function<void()> onPressed, qreal radius, QWidget *parent = nullptr);
 
     void paintOverhang(QPainter &painter) const override;
-    qreal overhangReach() const override { return 4; }
 
 protected:
     QPainterPath shape() const;
@@ -35,16 +31,10 @@ protected:
     virtual void paintFace(QPainter &painter, const VesperPalette &colors) = 0;
 
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     std::function<void()> m_onPressed;
     qreal m_radius;
-    Ripple *m_ripple;
 };
 
 // Draws one rounded icon by name centred in `box`.

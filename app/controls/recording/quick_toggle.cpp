@@ -18,54 +18,31 @@ constexpr int kHeight = 40;
 } // namespace
 
 QuickToggle::QuickToggle(Inputs inputs, QWidget *parent)
-    : InkButton([this] {
-        if (const std::function<void(bool)> changed = m_inputs.onChanged)
-            changed(!m_inputs.value);
-    },
-                -1, parent)
-    , m_inputs(std::move(inputs))
+    : OptionToggle(std::move(inputs), -1, parent)
 {
     setFont(urbanistFont(13, 600));
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(caption());
-}
-
-QString QuickToggle::caption() const
-{
-    return m_inputs.label + QStringLiteral(": ") +
-        (m_inputs.value ? QStringLiteral("on") : QStringLiteral("off"));
-}
-
-void QuickToggle::setValue(bool value)
-{
-    if (value == m_inputs.value)
-        return;
-    m_inputs.value = value;
-    setAccessibleName(caption());
-    updateGeometry();
-    update();
 }
 
 QSize QuickToggle::sizeHint() const
 {
     // As wide as the wider of the two captions, so the row does not jump when it flips.
     const QFontMetricsF metrics(font());
-    const qreal text = std::max(metrics.horizontalAdvance(m_inputs.label + QStringLiteral(": on")),
-                                metrics.horizontalAdvance(m_inputs.label + QStringLiteral(": off")));
+    const qreal text = std::max(metrics.horizontalAdvance(label() + QStringLiteral(": on")),
+                                metrics.horizontalAdvance(label() + QStringLiteral(": off")));
     return QSize(int(std::ceil(kPadding + kIconSize + kGap + text + kPadding)), kHeight);
 }
 
 QColor QuickToggle::ink(const VesperPalette &colors) const
 {
-    return m_inputs.value ? colors.text : colors.textMuted;
+    return value() ? colors.text : colors.textMuted;
 }
 
 void QuickToggle::paintFace(QPainter &p, const VesperPalette &colors)
 {
     const qreal h = height();
-    drawIcon(p, QRectF(kPadding, 0, kIconSize, h), m_inputs.value ? m_inputs.onIcon : m_inputs.offIcon,
-             kIconSize, m_inputs.value ? colors.accent : colors.textMuted);
+    drawIcon(p, QRectF(kPadding, 0, kIconSize, h), icon(), kIconSize, iconColor(colors));
     p.setPen(ink(colors));
     p.setFont(font());
     const qreal x = kPadding + kIconSize + kGap;

@@ -43,8 +43,7 @@ RecordSetupBar::RecordSetupBar(Inputs inputs, QWidget *parent)
     m_systemAudio = new SetupToggle({
         .onIcon = QStringLiteral("volume_up"),
         .offIcon = QStringLiteral("volume_off"),
-        .onTooltip = QStringLiteral("Computer audio: on"),
-        .offTooltip = QStringLiteral("Computer audio: off"),
+        .label = QStringLiteral("Computer audio"),
         .value = s.systemAudio(),
         .onChanged = [this](bool on) { change({ .systemAudio = on }); },
     });
@@ -52,8 +51,7 @@ RecordSetupBar::RecordSetupBar(Inputs inputs, QWidget *parent)
     m_microphone = new SetupToggle({
         .onIcon = QStringLiteral("mic"),
         .offIcon = QStringLiteral("mic_off"),
-        .onTooltip = QStringLiteral("Microphone: on"),
-        .offTooltip = QStringLiteral("Microphone: off"),
+        .label = QStringLiteral("Microphone"),
         .value = s.microphone(),
         .onChanged = [this](bool on) { change({ .microphone = on }); },
     });

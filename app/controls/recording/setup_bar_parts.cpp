@@ -9,44 +9,23 @@
 namespace pictarra::app {
 
 SetupToggle::SetupToggle(Inputs inputs, QWidget *parent)
-    : InkButton([this] {
-        if (const std::function<void(bool)> changed = m_inputs.onChanged)
-            changed(!m_inputs.value);
-    },
-                -1, parent)
-    , m_inputs(std::move(inputs))
+    : OptionToggle(std::move(inputs), -1, parent)
 {
     setCheckable(true);
+    setChecked(value());
     setFixedSize(40, 40);
-    // The value comes from the inputs only; a click reports, it does not flip by itself.
-    setValue(m_inputs.value);
-}
-
-void SetupToggle::setValue(bool value)
-{
-    m_inputs.value = value;
-    setChecked(value);
-    const QString tip = value ? m_inputs.onTooltip : m_inputs.offTooltip;
-    setToolTip(tip);
-    setAccessibleName(tip);
-    update();
-}
-
-QColor SetupToggle::ink(const VesperPalette &colors) const
-{
-    return m_inputs.value ? colors.accent : colors.textMuted;
+    showValue();
 }
 
 void SetupToggle::paintFace(QPainter &p, const VesperPalette &colors)
 {
-    if (m_inputs.value) {
+    if (value()) {
         // Selected: a faint accent disc under the icon.
         QColor fill = colors.accent;
         fill.setAlphaF(0.14f);
         p.fillPath(shape(), fill);
     }
-    drawIcon(p, QRectF(rect()), m_inputs.value ? m_inputs.onIcon : m_inputs.offIcon, 20,
-             ink(colors));
+    drawIcon(p, QRectF(rect()), icon(), 20, iconColor(colors));
 }
 
 RecordButton::RecordButton(std::function<void()> onPressed, QWidget *parent)

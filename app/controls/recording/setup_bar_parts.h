@@ -1,38 +1,24 @@
 #pragma once
 
-#include "app/controls/recording/ink_button.h"
+#include "app/controls/recording/option_toggle.h"
 
 namespace pictarra::app {
 
-// The set-up bar's toggle: a round icon button marked selected (checked) while on, its icon
-// the on-icon in the accent colour or the off-icon muted, with a tooltip for each state.
-class SetupToggle : public InkButton
+// An on/off option as a round icon button, marked selected (checked) while on, its caption as
+// its tooltip.
+class SetupToggle : public OptionToggle
 {
     Q_OBJECT
 public:
-    struct Inputs
-    {
-        QString onIcon;
-        QString offIcon;
-        QString onTooltip;
-        QString offTooltip;
-        bool value = false;
-        std::function<void(bool)> onChanged;
-    };
-
     explicit SetupToggle(Inputs inputs, QWidget *parent = nullptr);
-    void setValue(bool value);
-    bool value() const { return m_inputs.value; }
     QSize sizeHint() const override { return QSize(40, 40); }
 
 protected:
     void paintFace(QPainter &painter, const VesperPalette &colors) override;
-    QColor ink(const VesperPalette &colors) const override;
+    QColor ink(const VesperPalette &colors) const override { return iconColor(colors); }
+    void showValue() override { setToolTip(caption()); }
     // The value comes from the inputs only: a click reports the opposite, it flips nothing.
     void nextCheckState() override { }
-
-private:
-    Inputs m_inputs;
 };
 
 // "Record": a record icon and the text, white on red, in a stadium.

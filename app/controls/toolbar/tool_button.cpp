@@ -1,14 +1,13 @@
 #include "app/controls/toolbar/tool_button.h"
 
 #include "app/controls/chrome/progress_ring.h"
-#include "app/controls/chrome/ripple.h"
 #include "app/controls/annotation/shape_glyph.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/vesper_style.h"
 
 #include <QCursor>
-#include <QKeyEvent>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
@@ -17,8 +16,6 @@ namespace pictarra::app {
 
 namespace {
 
-constexpr qreal kHoverLayer = 0.08;
-constexpr qreal kPressLayer = 0.12;
 constexpr qreal kDisabledAlpha = 0.35;
 constexpr qreal kColorDisc = 18;
 constexpr qreal kColorDiscRing = 2;
@@ -60,9 +57,8 @@ void paintColorDisc(QPainter &painter, const QRectF &box, qreal diameter, const 
 }
 
 ToolButton::ToolButton(Look look, QWidget *parent)
-    : QAbstractButton(parent)
+    : RippleButton(parent)
     , m_look(look)
-    , m_ripple(new Ripple(this))
 {
     setFixedSize(look.size, look.size);
     setAttribute(Qt::WA_Hover);
@@ -171,12 +167,7 @@ void ToolButton::paintEvent(QPaintEvent *)
         p.fillPath(shape, accentGradient(box));
     else if (m_danger)
         p.fillPath(shape, QColor::fromRgba(vesper::red));
-    if (isEnabled() && (underMouse() || isDown())) {
-        QColor layer = ink;
-        layer.setAlphaF(float(isDown() ? kPressLayer : kHoverLayer));
-        p.fillPath(shape, layer);
-    }
-    m_ripple->paint(p, shape, ink);
+    paintInk(p, shape, ink);
     paintIcon(p, ink);
 }
 
@@ -215,46 +206,6 @@ void ToolButton::paintIcon(QPainter &p, const QColor &ink) const
             }
         },
         m_icon);
-}
-
-void ToolButton::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_ripple->press(event->position());
-    QAbstractButton::mousePressEvent(event);
-}
-
-void ToolButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_ripple->release();
-    QAbstractButton::mouseReleaseEvent(event);
-}
-
-void ToolButton::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (!event->isAutoRepeat()) {
-            m_ripple->press(QRectF(rect()).center());
-            m_ripple->release();
-            click();
-        }
-        event->accept();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
-void ToolButton::focusInEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusInEvent(event);
-    updateOverhang(this);
-}
-
-void ToolButton::focusOutEvent(QFocusEvent *event)
-{
-    QAbstractButton::focusOutEvent(event);
-    updateOverhang(this);
 }
 
 } // namespace pictarra::app

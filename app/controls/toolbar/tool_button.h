@@ -1,10 +1,9 @@
 #pragma once
 
-#include "app/controls/chrome/overhang.h"
+#include "app/controls/chrome/ripple_button.h"
 #include "app/models/annotation.h"
 #include "app/theme/vesper_palette.h"
 
-#include <QAbstractButton>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -13,8 +12,6 @@
 namespace pictarra::app {
 
 class ProgressRing;
-class Ripple;
-
 // What a toolbar or panel button shows.
 namespace tool_icon {
 // A rounded Material icon by name; `accent` draws it in the accent colour instead of the text
@@ -69,7 +66,7 @@ void paintColorDisc(QPainter &painter, const QRectF &box, qreal diameter, const 
 // at 8 % and 12 %, with an ink ripple clipped to it. The tooltip shows after the pointer has
 // rested 400 ms. Buttons do not take focus on a click, so the screen keeps the keyboard; Tab
 // reaches them, and Space or Enter presses the focused one.
-class ToolButton : public QAbstractButton, public Overhanging
+class ToolButton : public RippleButton
 {
     Q_OBJECT
 public:
@@ -95,7 +92,6 @@ public:
 
     QSize sizeHint() const override { return QSize(m_look.size, m_look.size); }
     void paintOverhang(QPainter &painter) const override;
-    qreal overhangReach() const override { return 4; }
 
 protected:
     void setFace(const ToolIcon &icon, bool active, bool danger);
@@ -104,11 +100,6 @@ protected:
 
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void paintIcon(QPainter &painter, const QColor &ink) const;
@@ -118,7 +109,6 @@ private:
     bool m_active = false;
     bool m_danger = false;
     std::function<void()> m_onPressed;
-    Ripple *m_ripple;
     ProgressRing *m_spinner = nullptr;
     QTimer m_tooltipTimer;
 };

@@ -80,6 +80,13 @@ QRectF Headline::gradientWordRect() const
 
 void Headline::paintEvent(QPaintEvent *)
 {
+    QPainter p(this);
+    m_picture.draw(p, *this, VesperPalette::of(this).isLight ? QStringLiteral("light") : QStringLiteral("dark"),
+                   [this](QPainter &painter) { paintText(painter); });
+}
+
+void Headline::paintText(QPainter &p) const
+{
     const VesperPalette &colors = VesperPalette::of(this);
     const QFont font = headlineFont();
     const QFontMetricsF metrics(font);
@@ -89,7 +96,6 @@ void Headline::paintEvent(QPaintEvent *)
     const qreal baseline =
         (height() - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
 
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setFont(font);
     p.setPen(colors.isLight ? colors.text : QColor(Qt::white));
@@ -140,12 +146,22 @@ QSize ShortcutChip::sizeHint() const
 
 void ShortcutChip::paintEvent(QPaintEvent *)
 {
+    // The label and state are in the key; the colours follow the theme.
+    const QString key = QStringLiteral("%1 %2 %3")
+                            .arg(VesperPalette::of(this).isLight ? 1 : 0)
+                            .arg(m_active ? 1 : 0)
+                            .arg(m_label);
+    QPainter p(this);
+    m_picture.draw(p, *this, key, [this](QPainter &painter) { paintChip(painter); });
+}
+
+void ShortcutChip::paintChip(QPainter &p) const
+{
     const VesperPalette &colors = VesperPalette::of(this);
     const QColor warning = colors.warning();
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = bounds.height() / 2;
 
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(m_active ? colors.outline : withAlpha(warning, 0.5), 1));
     p.setBrush(m_active ? colors.faintFill : withAlpha(warning, 0.08));

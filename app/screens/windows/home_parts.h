@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/controls/chrome/still_picture.h"
+
 #include <QAbstractButton>
 #include <QWidget>
 
@@ -22,6 +24,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    void paintText(QPainter &painter) const;
+
+    StillPicture m_picture;
 };
 
 // The capture shortcut as a stadium chip: its label in the accent colour while registered, or,
@@ -42,8 +49,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void paintChip(QPainter &painter) const;
+
     QString m_label;
     bool m_active = true;
+    StillPicture m_picture;
 };
 
 // A 32 × 32 circle in the faint fill with an outline border and the `settings_rounded` icon in

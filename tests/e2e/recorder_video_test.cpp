@@ -6,6 +6,7 @@
 #include "tests/e2e/support/wait.h"
 
 #include <algorithm>
+#include <sched.h>
 #include <filesystem>
 #include <set>
 #include <string_view>
@@ -18,6 +19,37 @@ using engine::MethodResult;
 using media_probe::ProbedStream;
 
 namespace {
+
+// Keeps the threads started by this thread while it lives (the recorder's capture, conversion and
+// encoder threads) on one processor, so that the encoder is the slowest step on any machine.
+class OneProcessor
+{
+public:
+    OneProcessor()
+    {
+        m_saved = sched_getaffinity(0, sizeof m_before, &m_before) == 0;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &m_before)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        m_pinned = m_saved && sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneProcessor()
+    {
+        if (m_pinned)
+            sched_setaffinity(0, sizeof m_before, &m_before);
+    }
+    bool pinned() const { return m_pinned; }
+
+private:
+    cpu_set_t m_before {};
+    bool m_saved = false;
+    bool m_pinned = false;
+};
 
 EncodableValue key(const char *name)
 {
@@ -135,8 +167,8 @@ TEST_F(RecorderVideo, FramesSitOnAConstantRateGridAcrossAPauseAndTheReplyCountsT
     EXPECT_EQ(*written + *dropped, grid.back() + 1);
 }
 
-// 4K at 60 frames a second is more than libx264's usual setting manages on a small machine: the
-// encoder steps to its faster search, and the file stays whole across the hand-over.
+// 4K at 60 frames a second on one processor is more than libx264's usual setting manages on any
+// machine: the encoder steps to its faster search, and the file stays whole across the hand-over.
 TEST_F(RecorderVideo, EncoderThatFallsBehindStepsFasterAndTheFileStaysWhole)
 {
     const QRect area(0, 0, 3840, 2160);
@@ -144,9 +176,14 @@ TEST_F(RecorderVideo, EncoderThatFallsBehindStepsFasterAndTheFileStaysWhole)
     EncodableMap extra = noAudio();
     extra[key("codec")] = EncodableValue("h264");
     extra[key("fps")] = EncodableValue(60);
-    ASSERT_TRUE(invoke("start", startArguments(area, "fast.mp4", extra)).isSuccess());
-    runEventsFor(std::chrono::seconds(5));
-    const MethodResult stopped = invoke("stop");
+    MethodResult stopped;
+    {
+        const OneProcessor oneProcessor;
+        ASSERT_TRUE(oneProcessor.pinned());
+        ASSERT_TRUE(invoke("start", startArguments(area, "fast.mp4", extra)).isSuccess());
+        runEventsFor(std::chrono::seconds(5));
+        stopped = invoke("stop");
+    }
     ASSERT_TRUE(stopped.isSuccess());
 
     const std::string file = path("fast.mp4");

@@ -72,21 +72,9 @@ void undo(benchmark::State &state, const QImage &original)
         state.SkipWithError("no picture came back");
         return;
     }
-    long exact = 0, levels = 0;
-    int worst = 0;
-    for (int y = 0; y < original.height(); ++y) {
-        for (int x = 0; x < original.width(); ++x) {
-            const QRgb a = back.pixel(x, y), b = original.pixel(x, y);
-            for (int shift : { 16, 8, 0 }) {
-                const int diff = std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
-                exact += diff == 0;
-                worst = std::max(worst, diff);
-                ++levels;
-            }
-        }
-    }
-    state.counters["exact"] = double(exact) / double(levels);
-    state.counters["worst"] = worst;
+    const auto found = pictarra::testing::closeness(back, original);
+    state.counters["exact"] = found.exact;
+    state.counters["worst"] = found.worst;
 }
 
 const QSize kMonitor(1920, 1080);

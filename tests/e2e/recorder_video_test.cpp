@@ -122,6 +122,20 @@ int64_t fileSize(const std::string &path)
     return error ? -1 : int64_t(size);
 }
 
+// The stop reply tells what became of the frames: each slot holds a written frame or counts as
+// dropped.
+void expectTheReplyCountsEverySlot(const MethodResult &stopped, const ProbedStream &video,
+                                   const std::vector<int64_t> &grid)
+{
+    const auto *counts = stopped.value.getIf<EncodableMap>();
+    ASSERT_NE(counts, nullptr);
+    const auto written = counts->at(key("framesWritten")).asInteger();
+    const auto dropped = counts->at(key("framesDropped")).asInteger();
+    ASSERT_TRUE(written && dropped);
+    EXPECT_EQ(*written, video.packets);
+    EXPECT_EQ(*written + *dropped, grid.back() + 1);
+}
+
 } // namespace
 
 TEST_F(RecorderVideo, FramesSitOnAConstantRateGridAcrossAPauseAndTheReplyCountsThem)
@@ -156,15 +170,7 @@ TEST_F(RecorderVideo, FramesSitOnAConstantRateGridAcrossAPauseAndTheReplyCountsT
     // The pause leaves no hole in the time line: 3 s recorded, 90 slots at most.
     EXPECT_NEAR(double(grid.back() + 1), 90.0, 9.0);
 
-    // The reply tells what became of the frames: each slot holds a written frame or counts as
-    // dropped.
-    const auto *counts = stopped.value.getIf<EncodableMap>();
-    ASSERT_NE(counts, nullptr);
-    const auto written = counts->at(key("framesWritten")).asInteger();
-    const auto dropped = counts->at(key("framesDropped")).asInteger();
-    ASSERT_TRUE(written && dropped);
-    EXPECT_EQ(*written, video->packets);
-    EXPECT_EQ(*written + *dropped, grid.back() + 1);
+    expectTheReplyCountsEverySlot(stopped, *video, grid);
 }
 
 // 4K at 60 frames a second on one processor is more than libx264's usual setting manages on any
@@ -201,13 +207,7 @@ TEST_F(RecorderVideo, EncoderThatFallsBehindStepsFasterAndTheFileStaysWhole)
     EXPECT_EQ(media_probe::DecodeAllVideoFrames(file), video->packets);
     const std::vector<int64_t> grid = frameSlots(*video, 60);
     ASSERT_FALSE(grid.empty());
-    const auto *counts = stopped.value.getIf<EncodableMap>();
-    ASSERT_NE(counts, nullptr);
-    const auto written = counts->at(key("framesWritten")).asInteger();
-    const auto dropped = counts->at(key("framesDropped")).asInteger();
-    ASSERT_TRUE(written && dropped);
-    EXPECT_EQ(*written, video->packets);
-    EXPECT_EQ(*written + *dropped, grid.back() + 1);
+    expectTheReplyCountsEverySlot(stopped, *video, grid);
 }
 
 TEST_F(RecorderVideo, StillScreenUnderVbrCostsAboutWhatConstantQualityCosts)

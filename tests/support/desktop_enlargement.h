@@ -4,6 +4,9 @@
 // samples along the edges took some in and are marked so; their colour is not to be used).
 #include <QImage>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace pictarra::testing {
 
 inline QImage enlargeLikeTheDesktop(const QImage &picture)
@@ -35,6 +38,30 @@ inline QImage enlargeLikeTheDesktop(const QImage &picture)
         }
     }
     return out;
+}
+
+// The share of channel levels that came back exactly, and the largest difference.
+struct Closeness
+{
+    double exact = 0;
+    int worst = 0;
+};
+
+inline Closeness closeness(const QImage &back, const QImage &original)
+{
+    long exact = 0;
+    int worst = 0;
+    for (int y = 0; y < original.height(); ++y) {
+        for (int x = 0; x < original.width(); ++x) {
+            const QRgb a = back.pixel(x, y), b = original.pixel(x, y);
+            for (int shift : { 16, 8, 0 }) {
+                const int diff = std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+                exact += diff == 0;
+                worst = std::max(worst, diff);
+            }
+        }
+    }
+    return { double(exact) / (3.0 * original.width() * original.height()), worst };
 }
 
 } // namespace pictarra::testing

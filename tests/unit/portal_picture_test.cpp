@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 using namespace pictarra::plugins;
+using pictarra::testing::closeness;
+using pictarra::testing::Closeness;
 using pictarra::testing::enlargeLikeTheDesktop;
 
 namespace {
@@ -48,30 +50,6 @@ TEST(PortalPicture, EachMonitorComesOutOfTheLayoutPictureAtItsOwnSize)
     EXPECT_TRUE(alone.monitorPixels(QRect(800, 0, 800, 600), 1.0).isNull());
     const PortalPicture empty { QImage(), QRect(0, 0, 800, 600) };
     EXPECT_TRUE(empty.monitorPixels(QRect(0, 0, 800, 600), 1.0).isNull());
-}
-
-// The share of channel levels that came back exactly, and the largest difference.
-struct Closeness
-{
-    double exact = 0;
-    int worst = 0;
-};
-
-Closeness closeness(const QImage &back, const QImage &original)
-{
-    long exact = 0;
-    int worst = 0;
-    for (int y = 0; y < original.height(); ++y) {
-        for (int x = 0; x < original.width(); ++x) {
-            const QRgb a = back.pixel(x, y), b = original.pixel(x, y);
-            for (int shift : { 16, 8, 0 }) {
-                const int diff = std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
-                exact += diff == 0;
-                worst = std::max(worst, diff);
-            }
-        }
-    }
-    return { double(exact) / (3.0 * original.width() * original.height()), worst };
 }
 
 // Flat panels with hard edges and a line of text, as most of a desktop is.

@@ -76,7 +76,7 @@ FramewellApp::FramewellApp(plugins::Platform platform, engine::BinaryMessenger *
         this);
     layout->addWidget(m_home);
     // Once start-up has settled, ready what the first capture needs.
-    QTimer::singleShot(kPrepareCaptureDelay, this, [this] { m_captureService->prepareCapture(); });
+    QTimer::singleShot(kPrepareCaptureDelay, this, [this] { m_home->prepareFirstCapture(); });
 }
 
 FramewellApp::~FramewellApp()

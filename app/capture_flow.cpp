@@ -250,6 +250,23 @@ void FramewellHomeState::discardCapture()
     m_fields.capturedImage.reset();
 }
 
+void FramewellHomeState::prepareFirstCapture()
+{
+    m_deps.captureService->prepareCapture();
+    if (m_fields.windowShown || m_fields.view != View::home || m_fields.overlayPrewarmed ||
+        m_fields.capturing || m_deps.captureService->freezesEveryMonitor())
+        return;
+    const std::optional<plugins::ScreenRect> rect = m_deps.captureService->monitorRectAtCursor();
+    if (!rect)
+        return;
+    windowManager().setTitleBarStyle(plugins::TitleBarStyle::hidden, false);
+    m_fields.coverMonitor = windowManager().monitorGeometry(CaptureService::grabArea(*rect));
+    windowManager().setCoverMonitor(*m_fields.coverMonitor);
+    coverScreen();
+    m_fields.coverRect = rect;
+    m_fields.overlayPrewarmed = true;
+}
+
 void FramewellHomeState::prewarmOverlay()
 {
     if (m_fields.overlayPrewarmed)

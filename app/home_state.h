@@ -147,6 +147,10 @@ public:
     void closeCapture();
     void discardCapture();
     void prewarmOverlay();
+    // Once start-up has settled: readies the grab and, while the window rests hidden, makes it
+    // the cover of the monitor under the pointer the way a capture leaves it, so that the first
+    // capture takes the same quick path as later ones. Nothing is drawn and no buffer is held.
+    void prepareFirstCapture();
     // Opens the home window when it is hidden: the capture was asked for from outside it.
     QCoro::Task<> showCaptureFailure(QString reason);
 

@@ -116,6 +116,9 @@ struct Sample
     long idlePssKiB = -1; // right before the trigger
     long idleOwnPssKiB = -1;
     long faults = -1; // minor page faults of the resident process during the capture
+    // When the whole monitor first read back as the picture evenly dimmed (the screen is read
+    // whole, so this is late by up to one read).
+    std::optional<double> whole;
 };
 
 struct Series
@@ -175,6 +178,8 @@ public:
             while (!(sample.exact = showsPictureEvenlyDimmed(whole, m_x.grab(m_screen), problem)) &&
                    Clock::now() < deadline)
                 std::this_thread::sleep_for(5ms);
+            if (sample.exact)
+                sample.whole = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             if (!sample.exact)
                 std::fprintf(stderr, "%s: the cover is not the picture: %s\n", tool.name().c_str(),
                              problem.c_str());
@@ -262,7 +267,7 @@ std::string figure(const std::vector<double> &values, size_t of, const char *for
 
 void report(const Series &series)
 {
-    std::vector<double> mapped, drawn, changed, pss, ownPss, faults;
+    std::vector<double> mapped, drawn, changed, whole, pss, ownPss, faults;
     int inexact = 0;
     for (const Sample &s : series.samples) {
         mapped.push_back(s.seen.mapped);
@@ -270,6 +275,8 @@ void report(const Series &series)
             drawn.push_back(*s.seen.drawn);
         if (s.seen.changed)
             changed.push_back(*s.seen.changed);
+        if (s.whole)
+            whole.push_back(*s.whole);
         if (s.idlePssKiB > 0)
             pss.push_back(s.idlePssKiB / 1024.0);
         if (s.idleOwnPssKiB > 0)
@@ -280,10 +287,11 @@ void report(const Series &series)
     }
     const size_t n = series.samples.size();
     const auto [lo, hi] = std::minmax_element(mapped.begin(), mapped.end());
-    std::printf("%-26s n=%-3zu mapped %s [%.1f..%.1f]  drawn %s  changed %s ms;  PSS before %s "
-                "MiB (own %s);  faults %s",
+    std::printf("%-26s n=%-3zu mapped %s [%.1f..%.1f]  drawn %s  changed %s  whole %s ms;  PSS "
+                "before %s MiB (own %s);  faults %s",
                 series.label.c_str(), n, figure(mapped, n).c_str(), mapped.empty() ? 0.0 : *lo,
                 mapped.empty() ? 0.0 : *hi, figure(drawn, n).c_str(), figure(changed, n).c_str(),
+                figure(whole, n).c_str(),
                 figure(pss, n).c_str(), figure(ownPss, n, "%.1f").c_str(),
                 figure(faults, n, "%.0f").c_str());
     if (series.failures)

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <thread>
 
 using namespace pictarra::e2e;
 using namespace std::chrono_literals;
@@ -317,6 +318,35 @@ TEST_F(PictarraTest, ShortcutCoversTheMonitorWithWhatWasOnScreenAndEscHides)
     // The next capture (from the prepared window) is just as exact.
     ASSERT_TRUE(terminal.focus());
     ASSERT_NO_FATAL_FAILURE(captureAndCheckCover(QPoint(300, 800)));
+}
+
+// The first capture after start finds its window made ready while the program rested: the cover
+// appears at the monitor's size from its first frame, never first as a smaller window that then
+// grows to cover the monitor.
+TEST_F(PictarraTest, TheFirstCaptureAfterStartShowsTheCoverWholeFromItsFirstFrame)
+{
+    startPictarra();
+    const QPoint pointer(700, 400);
+    const QRect monitor = monitorAt(pointer);
+    display.movePointer(pointer);
+    // A user's first capture comes after start-up has settled.
+    std::this_thread::sleep_for(2s);
+
+    pressCaptureShortcut(display);
+    std::vector<QRect> shapes;
+    const bool covered = waitUntil([&] {
+        for (const WindowInfo &w : app.shownWindows())
+            if (shapes.empty() || shapes.back() != w.geometry)
+                shapes.push_back(w.geometry);
+        return !shapes.empty() && shapes.back() == monitor;
+    });
+    ASSERT_TRUE(covered) << "no cover over " << describe(monitor) << "; shown: " << describeShown();
+    std::string seen;
+    for (const QRect &r : shapes)
+        seen += describe(r) + " ";
+    EXPECT_EQ(shapes.size(), 1u) << "the window went through " << seen;
+    display.pressKeys({ "Escape" });
+    EXPECT_TRUE(app.waitUntilHidden());
 }
 
 // A capture fills two monitor-sized buffers shared with the X server: the grab's, kept for the

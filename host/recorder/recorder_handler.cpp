@@ -110,10 +110,14 @@ void RecorderHandler::HandleMethodCall(const engine::MethodCall &call,
             // What became of the frames, so that a caller can tell a smooth file from one with
             // frames missing.
             const ScreenRecorder::Statistics statistics = recorder->LastStatistics();
-            reply(MethodResult::success(EncodableMap {
+            EncodableMap frames {
                 { "framesWritten", EncodableValue::integer(int64_t(statistics.framesWritten)) },
                 { "framesDropped", EncodableValue::integer(int64_t(statistics.framesDropped)) },
-            }));
+            };
+            if (statistics.fasterEncoderFrom >= 0) {
+                frames.emplace("fasterEncoderFrom", EncodableValue(statistics.fasterEncoderFrom));
+            }
+            reply(MethodResult::success(std::move(frames)));
         } else {
             reply(MethodResult::success());
         }

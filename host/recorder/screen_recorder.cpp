@@ -199,6 +199,7 @@ std::string ScreenRecorder::StartThreads()
     videoFrames = 0;
     droppedFrames = 0;
     audioFrames = 0;
+    fasterEncoderSlot = -1;
     lastVideoTime = -1;
     lastStatistics = {};
     try {
@@ -275,7 +276,7 @@ std::string ScreenRecorder::Stop()
         audioThread.join();
     }
     std::string text = FinishFile();
-    lastStatistics = { videoFrames, droppedFrames, audioFrames };
+    lastStatistics = CurrentStatistics();
     Teardown();
     return text;
 }
@@ -378,6 +379,7 @@ void ScreenRecorder::Teardown()
     videoFrames = 0;
     droppedFrames = 0;
     audioFrames = 0;
+    fasterEncoderSlot = -1;
     lastVideoTime = -1;
     paused = false;
     pausedTotal = 0;
@@ -407,7 +409,14 @@ ScreenRecorder::Statistics ScreenRecorder::LastStatistics() const
     if (!recording) {
         return lastStatistics;
     }
-    return { videoFrames, droppedFrames, audioFrames };
+    return CurrentStatistics();
+}
+
+ScreenRecorder::Statistics ScreenRecorder::CurrentStatistics() const
+{
+    const int64_t slot = fasterEncoderSlot;
+    return { videoFrames, droppedFrames, audioFrames,
+             slot >= 0 && plan.fps > 0 ? double(slot) / double(plan.fps) : -1.0 };
 }
 
 } // namespace pictarra::recorder

@@ -68,6 +68,9 @@ public:
         // refused.
         uint64_t framesDropped = 0;
         uint64_t audioFrames = 0;
+        // Seconds into the recording from which a faster encoder setting took over because the
+        // encoder could not keep up; negative when it kept up.
+        double fasterEncoderFrom = -1;
     };
     Statistics LastStatistics() const;
 
@@ -80,6 +83,7 @@ public:
     const std::vector<std::string> &StartWarnings() const { return startWarnings; }
 
 private:
+    Statistics CurrentStatistics() const;
     std::string SetUp(const RecordingRequest &request);
     std::string StartThreads();
     void Teardown();
@@ -116,6 +120,7 @@ private:
     std::atomic<uint64_t> videoFrames { 0 };
     std::atomic<uint64_t> droppedFrames { 0 };
     std::atomic<uint64_t> audioFrames { 0 };
+    std::atomic<int64_t> fasterEncoderSlot { -1 }; // encoder thread
     Statistics lastStatistics;
 
     static constexpr int maxBuffers = 6;

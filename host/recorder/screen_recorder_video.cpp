@@ -251,6 +251,9 @@ void ScreenRecorder::EncodeLoop()
         } else if (item.slot - behindSince >= plan.fps && video.CanStepFaster()) {
             behindSince = -1;
             video.StepFaster(sink);
+            if (video.SteppedFaster()) {
+                fasterEncoderSlot = item.slot;
+            }
         }
         // The encoder copies the pixels before it returns: the buffer is free again after it.
         // A frame the encoder refuses is lost, and the recording goes on.

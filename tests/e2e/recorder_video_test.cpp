@@ -208,6 +208,15 @@ TEST_F(RecorderVideo, EncoderThatFallsBehindStepsFasterAndTheFileStaysWhole)
     const std::vector<int64_t> grid = frameSlots(*video, 60);
     ASSERT_FALSE(grid.empty());
     expectTheReplyCountsEverySlot(stopped, *video, grid);
+
+    // The reply says from when on the faster setting was used: after a second behind at least.
+    const auto *reply = stopped.value.getIf<EncodableMap>();
+    ASSERT_NE(reply, nullptr);
+    const auto from = reply->find(key("fasterEncoderFrom"));
+    ASSERT_NE(from, reply->end()) << "the reply does not say the encoder stepped";
+    ASSERT_TRUE(from->second.is<double>());
+    EXPECT_GE(from->second.get<double>(), 1.0);
+    EXPECT_LE(from->second.get<double>(), 5.0);
 }
 
 TEST_F(RecorderVideo, StillScreenUnderVbrCostsAboutWhatConstantQualityCosts)

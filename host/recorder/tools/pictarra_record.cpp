@@ -224,6 +224,15 @@ QCoro::Task<int> Record(engine::MethodChannel &channel, const RecordOptions &opt
         std::fprintf(stderr, "%lld frames written, %lld dropped\n",
                      static_cast<long long>(count("framesWritten")),
                      static_cast<long long>(count("framesDropped")));
+        const auto faster = frames->find(engine::EncodableValue("fasterEncoderFrom"));
+        if (faster != frames->end()) {
+            if (const auto *seconds = faster->second.getIf<double>()) {
+                std::fprintf(stderr,
+                             "The encoder could not keep up: from %.1f s on it used a faster "
+                             "setting.\n",
+                             *seconds);
+            }
+        }
     }
     co_return 0;
 }

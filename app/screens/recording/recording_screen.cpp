@@ -138,7 +138,8 @@ RecordingScreen::RecordingScreen(Inputs inputs, Actions actions, QWidget *parent
     m_controls->setObjectName(m_controlsKey);
 
     m_tickTimer.setInterval(kTickMs);
-    connect(&m_tickTimer, &QTimer::timeout, this, [this] { rebuild(); });
+    // Only the time label changes.
+    connect(&m_tickTimer, &QTimer::timeout, this, [this] { refreshControls(); });
     m_overlayTimer.setSingleShot(true);
     m_overlayTimer.setInterval(kOverlayDelayMs);
     connect(&m_overlayTimer, &QTimer::timeout, this,
@@ -518,16 +519,8 @@ void RecordingScreen::syncHitAreas()
 
 // Layout and painting ------------------------------------------------------------------------
 
-void RecordingScreen::rebuild()
+void RecordingScreen::refreshControls()
 {
-    const QRectF area = region();
-    const bool recording = m_stage == Stage::recording;
-
-    m_badge->setVisible(m_stage == Stage::countdown && m_counting);
-    m_badge->setCount(m_count);
-    m_badge->move((area.center() - QPointF(CountdownBadge::kSize, CountdownBadge::kSize) / 2)
-                      .toPoint());
-
     QString label;
     switch (m_stage) {
     case Stage::countdown:
@@ -540,8 +533,21 @@ void RecordingScreen::rebuild()
         label = QStringLiteral("Saving…");
         break;
     }
-    m_controls->setGeometry(controlsBarRect(area, QSizeF(size())).toRect());
-    m_controls->update({ recording, m_paused, label, detailsText() });
+    m_controls->setGeometry(controlsBarRect(region(), QSizeF(size())).toRect());
+    m_controls->update({ m_stage == Stage::recording, m_paused, label, detailsText() });
+}
+
+void RecordingScreen::rebuild()
+{
+    const QRectF area = region();
+    const bool recording = m_stage == Stage::recording;
+
+    m_badge->setVisible(m_stage == Stage::countdown && m_counting);
+    m_badge->setCount(m_count);
+    m_badge->move((area.center() - QPointF(CountdownBadge::kSize, CountdownBadge::kSize) / 2)
+                      .toPoint());
+
+    refreshControls();
 
     const bool drawing = recording && m_session->tool().has_value();
     m_drawing->setGeometry(area.toAlignedRect());

@@ -124,6 +124,8 @@ private:
     // Only the mark being drawn changed: what it covered and covers now is drawn again.
     void strokeChanged();
     void rebuild();
+    // The controls bar's place, state and label.
+    void refreshControls();
     void scheduleHitAreaSync();
     void syncHitAreas();
     void refreshCutOut();

@@ -3,6 +3,7 @@
 #include "tests/e2e/support/wait.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace pictarra::e2e {
 
@@ -117,6 +118,8 @@ std::optional<xcb_window_t> PictarraApp::openTrayMenu()
     // lost: click again then.
     for (int attempt = 0; attempt < 3; ++attempt) {
         m_display.movePointer(m_display.geometry(icon).center());
+        // A recording screen over the tray lets the pointer through once it has seen it arrive.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         m_display.click(3);
         if (waitUntil(menuOpen, std::chrono::seconds(3)))
             return menu;

@@ -612,7 +612,9 @@ void RecordingScreen::paintEvent(QPaintEvent *event)
 bool RecordingScreen::coversItsScreen() const
 {
     const QScreen *screen = window()->screen();
-    return screen && QRect(mapToGlobal(QPoint(0, 0)), size()) == screen->geometry();
+    // The size tells: a window manager puts a window over a monitor in one step, and where a
+    // window lies is not known everywhere (Wayland).
+    return screen && size() == screen->geometry().size();
 }
 
 QPoint RecordingScreen::windowOffset() const

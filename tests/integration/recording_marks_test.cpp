@@ -89,18 +89,19 @@ TEST(RecordingMarks, EachMarksPixelsAndTheirUnionAreThoseOfTheWholeRegion)
         EXPECT_TRUE(samePixels(areas.committed(all, kRegion) + alone, wholeRegionPixels(all, mark)));
         all.push_back(committed(mark));
         EXPECT_TRUE(samePixels(areas.committed(all, kRegion), wholeRegionPixels(all, std::nullopt)));
-        ASSERT_TRUE(areas.boundsOf(all.back()).has_value());
-        EXPECT_EQ(*areas.boundsOf(all.back()), alone.boundingRect());
+        ASSERT_TRUE(areas.boundsOf(all.back(), kRegion).has_value());
+        EXPECT_EQ(*areas.boundsOf(all.back(), kRegion), alone.boundingRect());
     }
     // Undone marks leave, redone ones come back.
     const AnnotationList fewer(all.begin(), all.begin() + 3);
     EXPECT_TRUE(samePixels(areas.committed(fewer, kRegion), wholeRegionPixels(fewer, std::nullopt)));
-    EXPECT_FALSE(areas.boundsOf(all.back()).has_value());
+    EXPECT_FALSE(areas.boundsOf(all.back(), kRegion).has_value());
     EXPECT_TRUE(samePixels(areas.committed(all, kRegion), wholeRegionPixels(all, std::nullopt)));
     // Another region: worked out again, inside it.
     const QRect smaller(300, 200, 200, 150);
     EXPECT_TRUE(
         samePixels(areas.committed(all, smaller), wholeRegionPixels(all, std::nullopt) & smaller));
+    EXPECT_FALSE(areas.boundsOf(all.front(), kRegion).has_value()) << "bounds of another region";
 }
 
 TEST(RecordingMarks, AnOverlayDrawnOverTheKeptPictureIsTheOneDrawnWhole)

@@ -98,8 +98,11 @@ QRegion MarkAreas::committed(const AnnotationList &annotations, const QRect &cli
     return all;
 }
 
-std::optional<QRect> MarkAreas::boundsOf(const CommittedAnnotation &annotation) const
+std::optional<QRect> MarkAreas::boundsOf(const CommittedAnnotation &annotation,
+                                         const QRect &clip) const
 {
+    if (clip != m_clip)
+        return std::nullopt;
     auto known = m_regions.find(annotation);
     if (known == m_regions.end())
         return std::nullopt;

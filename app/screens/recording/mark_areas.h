@@ -21,8 +21,9 @@ public:
 
     // The pixels of all of `annotations` inside `clip`; marks seen before are not drawn again.
     QRegion committed(const AnnotationList &annotations, const QRect &clip);
-    // The bounds of a committed mark's pixels, once `committed` has seen it; none before.
-    std::optional<QRect> boundsOf(const CommittedAnnotation &annotation) const;
+    // The bounds of a committed mark's pixels inside `clip`, once `committed` has seen it there;
+    // none before.
+    std::optional<QRect> boundsOf(const CommittedAnnotation &annotation, const QRect &clip) const;
 
 private:
     QRect m_clip;

@@ -599,7 +599,7 @@ void RecordingScreen::paintEvent(QPaintEvent *event)
     AnnotationList marks;
     marks.reserve(m_session->annotations().size());
     for (const CommittedAnnotation &mark : m_session->annotations()) {
-        const std::optional<QRect> bounds = m_markAreas.boundsOf(mark);
+        const std::optional<QRect> bounds = m_markAreas.boundsOf(mark, area.toAlignedRect());
         if (!bounds || bounds->intersects(repainted))
             marks.push_back(mark);
     }

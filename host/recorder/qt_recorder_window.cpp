@@ -27,6 +27,14 @@ xcb_window_t RootOf(xcb_connection_t *c)
     return it.rem ? it.data->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
+// Qt replaces the native window for some flag changes, and QWidget::winId() may still name the
+// old one afterwards; the QWindow always knows the current one.
+xcb_window_t NativeWindow(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    return xcb_window_t(handle ? handle->winId() : window->winId());
+}
+
 } // namespace
 
 QtRecorderWindow::QtRecorderWindow(QWidget *w)
@@ -46,7 +54,7 @@ WindowMetrics QtRecorderWindow::Metrics() const
     if (c && window->testAttribute(Qt::WA_WState_Created)) {
         // The server knows where the client area really is, in device pixels.
         const auto cookie =
-            xcb_translate_coordinates(c, xcb_window_t(window->winId()), RootOf(c), 0, 0);
+            xcb_translate_coordinates(c, NativeWindow(window), RootOf(c), 0, 0);
         XcbReply<xcb_translate_coordinates_reply_t> reply(
             xcb_translate_coordinates_reply(c, cookie, nullptr));
         if (reply) {
@@ -70,7 +78,7 @@ bool QtRecorderWindow::IsInputTransparent() const
         return false;
     }
     XcbReply<xcb_shape_get_rectangles_reply_t> reply(xcb_shape_get_rectangles_reply(
-        c, xcb_shape_get_rectangles(c, xcb_window_t(window->winId()), XCB_SHAPE_SK_INPUT),
+        c, xcb_shape_get_rectangles(c, NativeWindow(window), XCB_SHAPE_SK_INPUT),
         nullptr));
     return reply && reply->rectangles_len == 0;
 }
@@ -81,7 +89,7 @@ void QtRecorderWindow::SetInputTransparent(bool transparent)
     if (!c || !window || !window->testAttribute(Qt::WA_WState_Created)) {
         return;
     }
-    const auto id = xcb_window_t(window->winId());
+    const auto id = NativeWindow(window);
     if (transparent) {
         xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
                              id, 0, 0, 0, nullptr);

@@ -16,8 +16,12 @@ namespace {
 
 xcb_window_t nativeWindow(QWidget *window)
 {
-    return window && window->testAttribute(Qt::WA_WState_Created) ? xcb_window_t(window->winId())
-                                                                   : xcb_window_t(XCB_WINDOW_NONE);
+    if (!window || !window->testAttribute(Qt::WA_WState_Created))
+        return XCB_WINDOW_NONE;
+    // Qt replaces the native window for some flag changes, and QWidget::winId() may still name
+    // the old one afterwards; the QWindow always knows the current one.
+    const QWindow *handle = window->windowHandle();
+    return xcb_window_t(handle ? handle->winId() : window->winId());
 }
 
 QRect devicePixels(const QRect &logical, qreal scale)

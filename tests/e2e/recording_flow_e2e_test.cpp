@@ -96,6 +96,22 @@ protected:
 
     void pressRecordShortcut() { display.pressKeys({ "Control_L", "Alt_L", "r" }); }
 
+    // Right-clicks the tray icon and picks "Stop recording", the menu's second item while a
+    // recording runs; fails when the menu does not open or opens below another window.
+    ::testing::AssertionResult stopFromTheTray()
+    {
+        const std::optional<xcb_window_t> menu = app->openTrayMenu();
+        if (!menu)
+            return ::testing::AssertionFailure() << "the tray menu did not open";
+        const std::vector<xcb_window_t> stack = display.children(display.root());
+        const auto top = std::find_if(stack.rbegin(), stack.rend(),
+                                      [&](xcb_window_t w) { return display.isViewable(w); });
+        if (top == stack.rend() || *top != *menu)
+            return ::testing::AssertionFailure() << "the tray menu opened below another window";
+        app->pickOpenMenuItem(2);
+        return ::testing::AssertionSuccess();
+    }
+
     // Waits until the recording is a whole file, then decodes every frame of it.
     ::testing::AssertionResult plays(const QString &name)
     {
@@ -214,10 +230,12 @@ TEST_F(RecordingE2e, AStopDuringTheCountdownGoesBackToTheTrayWithoutADialogOrAFi
         pictarra::app::controlsBarRect(QRectF(monitor), QSizeF(monitor.size())).topLeft().toPoint()
         + controls.stopButton()->mapTo(&controls, controls.stopButton()->rect().center());
 
-    enum class Route { shortcut, stopButton };
-    for (const Route route : { Route::shortcut, Route::stopButton }) {
-        SCOPED_TRACE(route == Route::shortcut ? "stopped by the shortcut"
-                                              : "stopped by the controls bar's button");
+    // The tray icon lies under the recording screen, which lets the pointer through to it.
+    enum class Route { shortcut, stopButton, tray };
+    for (const Route route : { Route::shortcut, Route::stopButton, Route::tray }) {
+        SCOPED_TRACE(route == Route::shortcut     ? "stopped by the shortcut"
+                         : route == Route::tray ? "stopped from the tray menu"
+                                                : "stopped by the controls bar's button");
         pressRecordShortcut();
         ASSERT_TRUE(app->waitForShownWindow([&](const WindowInfo &w) { return w.geometry == monitor; }))
             << "no recording screen over the monitor";
@@ -232,6 +250,9 @@ TEST_F(RecordingE2e, AStopDuringTheCountdownGoesBackToTheTrayWithoutADialogOrAFi
             display.movePointer(stopButton);
             QThread::msleep(150);
             display.click(1);
+            break;
+        case Route::tray:
+            ASSERT_TRUE(stopFromTheTray());
             break;
         }
         EXPECT_TRUE(waitUntil([&] { return ourWindowsOnScreen().empty(); }))
@@ -250,6 +271,26 @@ TEST_F(RecordingE2e, AStopDuringTheCountdownGoesBackToTheTrayWithoutADialogOrAFi
     }
     EXPECT_TRUE(QDir(videos()).entryList(QDir::Files | QDir::Hidden).isEmpty())
         << QDir(videos()).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(RecordingE2e, AWholeMonitorRecordingWithItsControlsStopsFromTheTrayAndIsSaved)
+{
+    start(videos(), QStringLiteral(R"(,"hotKeyStartsFullScreen":true,"hotKeyShowsControls":true)"));
+    const QRect monitor(QPoint(0, 0), display.screenSize());
+    pressRecordShortcut();
+    ASSERT_TRUE(app->waitForShownWindow([&](const WindowInfo &w) { return w.geometry == monitor; }))
+        << "no recording screen over the monitor";
+    ASSERT_TRUE(waitUntil([&] { return running().size() == 1; }, 20s))
+        << "no recording began in " << videos().toStdString();
+    QThread::msleep(1000);
+    ASSERT_TRUE(stopFromTheTray());
+    ASSERT_TRUE(waitUntil([&] { return recordings().size() == 1; }, 20s))
+        << "the recording was not saved";
+    EXPECT_TRUE(running().isEmpty());
+    EXPECT_TRUE(plays(recordings().first()));
+    EXPECT_TRUE(waitUntil([&] { return ourWindowsOnScreen().empty(); }))
+        << ourWindowsOnScreen().size() << " windows of ours still on screen";
+    EXPECT_TRUE(app->process().isRunning());
 }
 
 TEST_F(RecordingOffE2e, NoRecordingShortcutIsTakenAndPressingItDoesNothing)

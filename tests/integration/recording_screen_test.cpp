@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -419,6 +420,56 @@ TEST_F(RecordingScreenTest, DrawingLandsWhereItWasDrawnInsideTheRegionOnly)
     const auto *text = std::get_if<app::TextAnnotation>(screen->session().annotations()[1].get());
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text, QStringLiteral("Hello"));
+}
+
+// The rectangles a widget paints itself.
+struct PaintedRects : QObject
+{
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            rects.append(static_cast<QPaintEvent *>(event)->rect());
+        return false;
+    }
+    QList<QRect> rects;
+};
+
+TEST_F(RecordingScreenTest, DrawingAStrokeRepaintsOnlyAroundIt)
+{
+    openRecording();
+    screen->session().setTool(AnnotationTool::pen);
+    settle();
+    // A first mark across the region, far from the next.
+    drag(QPointF(150, 120), QPointF(700, 200));
+    settle(100);
+
+    PaintedRects painted;
+    screen->installEventFilter(&painted);
+    QWidget *layer = screen->drawingLayer();
+    ASSERT_NE(layer, nullptr);
+    const QPoint from(200, 380);
+    QTest::mousePress(layer, Qt::LeftButton, {}, layer->mapFrom(screen.get(), from));
+    for (int i = 1; i <= 10; ++i) {
+        QTest::mouseMove(layer, layer->mapFrom(screen.get(), from + QPoint(8 * i, 2 * i)));
+        settle(5);
+    }
+    QTest::mouseRelease(layer, Qt::LeftButton, {}, layer->mapFrom(screen.get(), from + QPoint(80, 20)));
+    screen->removeEventFilter(&painted);
+
+    // Each move repainted the new stroke's surroundings (the time label may tick meanwhile),
+    // not the screen; its release paints the whole screen once, as every committed mark does.
+    const QRect around = QRect(from, from + QPoint(80, 20)).adjusted(-30, -30, 30, 30);
+    const QRect controls = screen->controlsBar()->geometry();
+    int nearStroke = 0;
+    for (const QRect &rect : painted.rects) {
+        if (around.contains(rect))
+            ++nearStroke;
+        else
+            EXPECT_TRUE(controls.contains(rect)) << rect.x() << "," << rect.y() << " "
+                                                 << rect.width() << "x" << rect.height();
+    }
+    EXPECT_GE(nearStroke, 5);
+    ASSERT_EQ(screen->session().annotations().size(), 2u);
 }
 
 TEST_F(RecordingScreenTest, OverlayIsSentOnlyWhenAskedCoalescedCappedAndClearedOnUndo)

@@ -24,4 +24,20 @@ OverlayPixels renderOverlay(const AnnotationList &annotations,
                             const std::optional<Annotation> &inProgress, const QRectF &region,
                             double scale);
 
+// Overlays one after another, as `renderOverlay` draws them: the committed marks' picture is kept
+// between them, so while a stroke is drawn only the stroke is drawn again, onto a copy of it.
+class OverlayRenderer
+{
+public:
+    OverlayPixels render(const AnnotationList &annotations,
+                         const std::optional<Annotation> &inProgress, const QRectF &region,
+                         double scale);
+
+private:
+    std::optional<OverlayPixels> m_committed;
+    AnnotationList m_committedMarks;
+    QRectF m_region;
+    double m_scale = 0;
+};
+
 } // namespace pictarra::app

@@ -20,7 +20,9 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
+#include <QScreen>
 #include <QUuid>
 #include <algorithm>
 #include <chrono>
@@ -136,7 +138,8 @@ RecordingScreen::RecordingScreen(Inputs inputs, Actions actions, QWidget *parent
     m_controls->setObjectName(m_controlsKey);
 
     m_tickTimer.setInterval(kTickMs);
-    connect(&m_tickTimer, &QTimer::timeout, this, [this] { rebuild(); });
+    // Only the time label changes.
+    connect(&m_tickTimer, &QTimer::timeout, this, [this] { refreshControls(); });
     m_overlayTimer.setSingleShot(true);
     m_overlayTimer.setInterval(kOverlayDelayMs);
     connect(&m_overlayTimer, &QTimer::timeout, this,
@@ -227,6 +230,16 @@ QCoro::Task<> RecordingScreen::runCountdown()
         if (!self)
             co_return;
         --n;
+    }
+    if (!shown() || m_stage != Stage::countdown)
+        co_return;
+    // The whole window is recorded: a window put over its monitor a moment ago may still have
+    // the size and place it had before (with the countdown off, it always does).
+    for (int wait = 0; !m_inputs.region && !coversItsScreen() && wait < 50; ++wait) {
+        auto tick = QCoro::sleepFor(20ms);
+        co_await tick;
+        if (!self)
+            co_return;
     }
     if (!shown() || m_stage != Stage::countdown)
         co_return;
@@ -372,15 +385,52 @@ void RecordingScreen::keyPressEvent(QKeyEvent *event)
     event->accept();
 }
 
+RecordingScreen::SessionLook RecordingScreen::lookOf(const AnnotationSession &session)
+{
+    return { session.annotations(), session.tool(),     session.drawTool(),
+             session.shapeKind(),   session.shapeFill(), session.stampKind(),
+             session.panel(),       session.color(),     session.strokeWidth(),
+             session.canUndo(),     session.canRedo(),   session.erasing() };
+}
+
 void RecordingScreen::onSessionChanged()
 {
-    m_marks.reset();
-    rebuild();
+    SessionLook look = lookOf(*m_session);
+    const bool strokeOnly = m_look && *m_look == look;
+    m_look = std::move(look);
+    if (strokeOnly) {
+        strokeChanged();
+    } else {
+        m_marks.reset();
+        const QRect area = region().toAlignedRect();
+        m_markAreas.committed(m_session->annotations(), area);
+        m_strokeBounds = m_session->inProgress()
+            ? MarkAreas::of(*m_session->inProgress(), area).boundingRect()
+            : QRect();
+        rebuild();
+    }
     if (!m_inputs.sendOverlay)
         return;
     m_overlayDirty = true;
     if (!m_overlayTimer.isActive())
         m_overlayTimer.start();
+}
+
+void RecordingScreen::strokeChanged()
+{
+    const QRect area = region().toAlignedRect();
+    QRegion stroke;
+    if (const std::optional<Annotation> &drawn = m_session->inProgress())
+        stroke = MarkAreas::of(*drawn, area);
+    const QRect before = m_strokeBounds;
+    m_strokeBounds = stroke.boundingRect();
+    m_marks = (m_markAreas.committed(m_session->annotations(), area) + stroke)
+                  .translated(windowOffset());
+    // Some slack: the screen may draw at a finer scale than the pixels counted here.
+    const QRect changed = before | m_strokeBounds;
+    if (!changed.isEmpty())
+        QWidget::update(changed.adjusted(-2, -2, 2, 2));
+    scheduleHitAreaSync();
 }
 
 QCoro::Task<> RecordingScreen::pushOverlay()
@@ -401,9 +451,8 @@ QCoro::Task<> RecordingScreen::pushOverlay()
             auto clear = recorder->setOverlay(std::nullopt, 0, 0);
             co_await clear;
         } else {
-            OverlayPixels overlay = renderOverlay(m_session->annotations(),
-                                                  m_session->inProgress(), region(),
-                                                  devicePixelRatioF());
+            OverlayPixels overlay = m_overlayRenderer.render(
+                m_session->annotations(), m_session->inProgress(), region(), devicePixelRatioF());
             if (!overlay.rgba.empty()) {
                 auto send =
                     recorder->setOverlay(std::move(overlay.rgba), overlay.width, overlay.height);
@@ -470,16 +519,8 @@ void RecordingScreen::syncHitAreas()
 
 // Layout and painting ------------------------------------------------------------------------
 
-void RecordingScreen::rebuild()
+void RecordingScreen::refreshControls()
 {
-    const QRectF area = region();
-    const bool recording = m_stage == Stage::recording;
-
-    m_badge->setVisible(m_stage == Stage::countdown && m_counting);
-    m_badge->setCount(m_count);
-    m_badge->move((area.center() - QPointF(CountdownBadge::kSize, CountdownBadge::kSize) / 2)
-                      .toPoint());
-
     QString label;
     switch (m_stage) {
     case Stage::countdown:
@@ -492,8 +533,21 @@ void RecordingScreen::rebuild()
         label = QStringLiteral("Saving…");
         break;
     }
-    m_controls->setGeometry(controlsBarRect(area, QSizeF(size())).toRect());
-    m_controls->update({ recording, m_paused, label, detailsText() });
+    m_controls->setGeometry(controlsBarRect(region(), QSizeF(size())).toRect());
+    m_controls->update({ m_stage == Stage::recording, m_paused, label, detailsText() });
+}
+
+void RecordingScreen::rebuild()
+{
+    const QRectF area = region();
+    const bool recording = m_stage == Stage::recording;
+
+    m_badge->setVisible(m_stage == Stage::countdown && m_counting);
+    m_badge->setCount(m_count);
+    m_badge->move((area.center() - QPointF(CountdownBadge::kSize, CountdownBadge::kSize) / 2)
+                      .toPoint());
+
+    refreshControls();
 
     const bool drawing = recording && m_session->tool().has_value();
     m_drawing->setGeometry(area.toAlignedRect());
@@ -529,7 +583,7 @@ void RecordingScreen::resizeEvent(QResizeEvent *event)
     rebuild();
 }
 
-void RecordingScreen::paintEvent(QPaintEvent *)
+void RecordingScreen::paintEvent(QPaintEvent *event)
 {
     const QRectF area = region();
     QPainter painter(this);
@@ -539,10 +593,28 @@ void RecordingScreen::paintEvent(QPaintEvent *)
     if (m_cutOut)
         m_cutOut->paintUnderlay(painter, area.toAlignedRect().translated(windowOffset()),
                                 windowOffset());
+    // Marks away from what is painted again are left out: while a stroke is drawn, that is all
+    // the others.
+    const QRect repainted = event->rect().adjusted(-2, -2, 2, 2);
+    AnnotationList marks;
+    marks.reserve(m_session->annotations().size());
+    for (const CommittedAnnotation &mark : m_session->annotations()) {
+        const std::optional<QRect> bounds = m_markAreas.boundsOf(mark, area.toAlignedRect());
+        if (!bounds || bounds->intersects(repainted))
+            marks.push_back(mark);
+    }
     painter.translate(area.topLeft());
-    ShiftedAnnotationPainter(m_session->annotations(), m_session->inProgress(), area.topLeft())
+    ShiftedAnnotationPainter(std::move(marks), m_session->inProgress(), area.topLeft())
         .paint(painter, area.size());
     painter.restore();
+}
+
+bool RecordingScreen::coversItsScreen() const
+{
+    const QScreen *screen = window()->screen();
+    // The size tells: a window manager puts a window over a monitor in one step, and where a
+    // window lies is not known everywhere (Wayland).
+    return screen && size() == screen->geometry().size();
 }
 
 QPoint RecordingScreen::windowOffset() const
@@ -555,13 +627,10 @@ QRegion RecordingScreen::annotationArea() const
     if (m_session->isEmpty())
         return {};
     const QRect area = region().toAlignedRect();
-    return paintedPixels(area, [&](QPainter &painter) {
-               painter.translate(area.topLeft());
-               ShiftedAnnotationPainter(m_session->annotations(), m_session->inProgress(),
-                                        area.topLeft())
-                   .paint(painter, area.size());
-           })
-        .translated(windowOffset());
+    QRegion marks = m_markAreas.committed(m_session->annotations(), area);
+    if (m_session->inProgress())
+        marks += MarkAreas::of(*m_session->inProgress(), area);
+    return marks.translated(windowOffset());
 }
 
 QRegion RecordingScreen::drawnArea() const

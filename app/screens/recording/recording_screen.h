@@ -3,6 +3,8 @@
 #include "app/controls/annotation/annotation_session.h"
 #include "app/models/recording_info.h"
 #include "app/models/recording_settings.h"
+#include "app/screens/recording/mark_areas.h"
+#include "app/screens/recording/overlay_render.h"
 #include "app/screens/screen.h"
 
 #include <QCoroTask>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 namespace pictarra::app {
@@ -108,16 +111,28 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Everything the screen shows of the session but the mark being drawn.
+    using SessionLook = std::tuple<AnnotationList, std::optional<AnnotationTool>, AnnotationTool,
+                                   ShapeKind, ShapeFill, StampKind, ToolbarPanel, QRgb, double,
+                                   bool, bool, bool>;
+    static SessionLook lookOf(const AnnotationSession &session);
+
     QCoro::Task<> runCountdown();
     QCoro::Task<> pushOverlay();
     QCoro::Task<> addText(QPointF position);
     void onSessionChanged();
+    // Only the mark being drawn changed: what it covered and covers now is drawn again.
+    void strokeChanged();
     void rebuild();
+    // The controls bar's place, state and label.
+    void refreshControls();
     void scheduleHitAreaSync();
     void syncHitAreas();
     void refreshCutOut();
     QRegion annotationArea() const;
     QPoint windowOffset() const;
+    // The screen lies over the whole monitor its window is on.
+    bool coversItsScreen() const;
     qint64 elapsedMs() const;
     bool shown() const;
 
@@ -150,6 +165,12 @@ private:
     bool m_cutOutDecided = false;
     // The marks' pixels (window coordinates), worked out again only when the marks change.
     std::optional<QRegion> m_marks;
+    // Each mark's pixels (screen coordinates), so a change repaints and reshapes only around it.
+    mutable MarkAreas m_markAreas;
+    // What the mark being drawn covered when last painted (screen coordinates).
+    QRect m_strokeBounds;
+    std::optional<SessionLook> m_look;
+    OverlayRenderer m_overlayRenderer;
     // The outline's dashes for a region and paused state.
     mutable std::optional<std::pair<std::pair<QRectF, bool>, QRegion>> m_outline;
 

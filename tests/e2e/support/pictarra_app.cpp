@@ -3,6 +3,7 @@
 #include "tests/e2e/support/wait.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace pictarra::e2e {
 
@@ -99,30 +100,35 @@ bool PictarraApp::waitUntilHidden()
     return chooseTrayMenuItem(0);
 }
 
-::testing::AssertionResult PictarraApp::chooseTrayMenuItem(int position)
+std::optional<xcb_window_t> PictarraApp::openTrayMenu()
 {
     const xcb_window_t icon = trayIcon();
     if (icon == XCB_WINDOW_NONE)
-        return ::testing::AssertionFailure() << "no tray icon";
+        return std::nullopt;
     // Popup menus are override-redirect: they never appear in the window manager's client list.
-    auto openMenus = [&] {
-        std::vector<xcb_window_t> menus;
+    std::optional<xcb_window_t> menu;
+    auto menuOpen = [&] {
         for (xcb_window_t w : m_display.children(m_display.root())) {
             if (m_display.wmClassInstance(w) == kPictarraClass && m_display.isViewable(w))
-                menus.push_back(w);
+                menu = w;
         }
-        return menus;
+        return menu.has_value();
     };
     // A click that arrives while the tray host is still busy with a window going away can be
     // lost: click again then.
-    bool opened = false;
-    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
         m_display.movePointer(m_display.geometry(icon).center());
+        // A recording screen over the tray lets the pointer through once it has seen it arrive.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         m_display.click(3);
-        opened = waitUntil([&] { return !openMenus().empty(); }, std::chrono::seconds(3));
+        if (waitUntil(menuOpen, std::chrono::seconds(3)))
+            return menu;
     }
-    if (!opened)
-        return ::testing::AssertionFailure() << "the tray menu did not open";
+    return std::nullopt;
+}
+
+void PictarraApp::pickOpenMenuItem(int position)
+{
     // The open menu holds the keyboard; moving up from no selection wraps to the last item, down
     // goes to the first and skips separators.
     if (position <= 0)
@@ -130,6 +136,15 @@ bool PictarraApp::waitUntilHidden()
     for (int i = 0; i < position; ++i)
         m_display.pressKeys({ "Down" });
     m_display.pressKeys({ "Return" });
+}
+
+::testing::AssertionResult PictarraApp::chooseTrayMenuItem(int position)
+{
+    if (trayIcon() == XCB_WINDOW_NONE)
+        return ::testing::AssertionFailure() << "no tray icon";
+    if (!openTrayMenu())
+        return ::testing::AssertionFailure() << "the tray menu did not open";
+    pickOpenMenuItem(position);
     return ::testing::AssertionSuccess();
 }
 

@@ -44,6 +44,10 @@ public:
     // Waits until none of the program's managed windows is viewable.
     bool waitUntilHidden();
 
+    // Opens the tray icon's context menu with a right click on the icon; its window once open.
+    std::optional<xcb_window_t> openTrayMenu();
+    // Picks item number `position` of the open menu (0 = the last), as chooseTrayMenuItem.
+    void pickOpenMenuItem(int position);
     // Opens the tray icon's context menu and picks its last item ("Exit").
     ::testing::AssertionResult chooseLastTrayMenuItem();
     // Opens the tray icon's context menu and picks its item number `position` (1 = the first,

@@ -37,6 +37,10 @@ std::vector<std::pair<double, double>> ToneStretches(const DecodedAudio &audio, 
 int CountToneJumps(const DecodedAudio &audio, double frequency, double from, double to,
                    const std::vector<std::pair<double, double>> &skip = {});
 
+// Where a steady tone of `frequency` is missing between `from` and `to` seconds of the file: the
+// starts of the 20 ms pieces in which it is weaker than half its usual strength there.
+std::vector<double> ToneGaps(const DecodedAudio &audio, double frequency, double from, double to);
+
 struct BeepOffset
 {
     double beepMs = 0; // the scene's clock when it played

@@ -208,18 +208,16 @@ TEST_F(RecorderSync, SoundAndPictureLineUpFromTheStartAtEverySizeAndCodec)
         { QRect(0, 0, 640, 480), "h264", std::chrono::milliseconds(4500), true },
     };
     const auto scene = startScene(cases[2].area);
+    // The sink of its own, and a second scene (the same clock over the first) beeping into it,
+    // both long settled when their recording starts.
+    const LoadedModule aheadSink({ "module-null-sink", "sink_name=ahead_out" });
+    const auto aheadScene = startScene(cases[3].area, "ahead_out");
     for (const Case &c : cases) {
         const std::string file =
             std::to_string(c.area.width()) + (c.renderingAhead ? "-ahead" : "") + ".mp4";
         EncodableMap options { { EncodableValue("codec"), EncodableValue(c.codec) } };
-        std::unique_ptr<LoadedModule> sink;
-        std::unique_ptr<ChildProcess> ownScene;
         std::unique_ptr<ChildProcess> player;
         if (c.renderingAhead) {
-            sink = std::make_unique<LoadedModule>(
-                QStringList { "module-null-sink", "sink_name=ahead_out" });
-            // Over the other scene, beeping into the sink of its own.
-            ownScene = startScene(c.area, "ahead_out");
             player = startDefaultLatencyPlayer(QString::fromStdString(path("tone.wav")),
                                                "ahead_out", 20);
             // Well under way, its queue full, when the recording starts.
@@ -229,7 +227,7 @@ TEST_F(RecorderSync, SoundAndPictureLineUpFromTheStartAtEverySizeAndCodec)
         record(c.area, file, c.duration, options);
         const auto offsets = media_probe::MeasureBeepOffsets(
             path(file), QPoint(0, 0),
-            media_probe::ParseBeepTimes((ownScene ? ownScene : scene)->output()));
+            media_probe::ParseBeepTimes((c.renderingAhead ? aheadScene : scene)->output()));
         SCOPED_TRACE(file + ": " + describe(offsets));
         ASSERT_GE(offsets.size(), 2u);
         for (const BeepOffset &o : offsets) {

@@ -237,6 +237,10 @@ std::vector<BeepOffset> MeasureBeepOffsets(const std::string &path, QPoint origi
             }
         }
         const double videoTime = (wrap(beep) - latest) / 1000.0;
+        // A beep cut off by the end of the file has no clear start in the sound.
+        if (videoTime > audio->TimeOf(audio->left.size()) - 0.15) {
+            continue;
+        }
         const auto nearest = std::min_element(onsets.begin(), onsets.end(), [&](double a, double b) {
             return std::abs(a - videoTime) < std::abs(b - videoTime);
         });

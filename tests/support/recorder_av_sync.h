@@ -50,7 +50,8 @@ struct BeepOffset
 };
 
 // For every beep the picture shows the time of (not those played while the recording was
-// paused), and whose start is found in the sound.
+// paused, nor one in the last 150 ms of the sound, which may cut it off), and whose start is
+// found in the sound.
 std::vector<BeepOffset> MeasureBeepOffsets(const std::string &path, QPoint origin,
                                            const std::vector<double> &beepsMs);
 

@@ -1,18 +1,20 @@
 // Prints how far the sound of a recording of recorder_av_scene lies behind its picture at each
 // beep (milliseconds, negative when early), and the jumps in the computer's steady 440 Hz tone.
-//   recorder_av_offsets FILE X Y < scene-output
-// X, Y: where the scene's window corner lies in the recorded picture.
+//   recorder_av_offsets FILE X Y [--frames] < scene-output
+// X, Y: where the scene's window corner lies in the recorded picture. --frames: also prints the
+// clock every frame shows, beside the frame's time in the file.
 #include "recorder_av_sync.h"
 
 #include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 int main(int argc, char **argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s FILE X Y < scene-output\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE X Y [--frames] < scene-output\n", argv[0]);
         return 2;
     }
     using namespace pictarra::media_probe;
@@ -21,8 +23,17 @@ int main(int argc, char **argv)
         return 1;
     }
     const std::vector<double> beeps = ParseBeepTimes(input.readAll());
+    const QPoint origin(std::atoi(argv[2]), std::atoi(argv[3]));
+    if (argc > 4 && std::string(argv[4]) == "--frames") {
+        ForEachVideoFrame(argv[1], [&](double time, const QImage &frame) {
+            if (const auto clock = ReadSceneClock(frame, origin)) {
+                std::printf("frame at %8.4f s of the file shows clock %u ms\n", time, *clock);
+            }
+            return true;
+        });
+    }
     const auto offsets =
-        MeasureBeepOffsets(argv[1], QPoint(std::atoi(argv[2]), std::atoi(argv[3])), beeps);
+        MeasureBeepOffsets(argv[1], origin, beeps);
     for (const BeepOffset &o : offsets) {
         std::printf("beep at %8.3f s of the file: sound %+7.1f ms\n", o.videoTime, o.OffsetMs());
     }

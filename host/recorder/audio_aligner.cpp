@@ -18,9 +18,9 @@ void SourceAligner::Receive(const float *stereo, size_t frames)
     input.insert(input.end(), stereo, stereo + frames * 2);
 }
 
-void SourceAligner::Reported(int64_t arrival, int64_t captureTime)
+void SourceAligner::Reported(int64_t arrival, int64_t frame, int64_t captureTime)
 {
-    clock.Report(arrival, inputFrame + int64_t(input.size() / 2), captureTime);
+    clock.Report(arrival, frame, captureTime);
 }
 
 void SourceAligner::Arrived(int64_t arrival)

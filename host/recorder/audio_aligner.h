@@ -26,8 +26,9 @@ public:
 
     // Stereo frames, interleaved, as the source delivered them.
     void Receive(const float *stereo, size_t frames);
-    // The sound server's figures: the next frame to be received was captured at `captureTime`.
-    void Reported(int64_t arrival, int64_t captureTime);
+    // The sound server's figures: frame `frame` of the source (counted from its first) was
+    // captured, or for an output is heard, at `captureTime`.
+    void Reported(int64_t arrival, int64_t frame, int64_t captureTime);
     // Everything received so far had been captured by `arrival` (the recorder's clock).
     void Arrived(int64_t arrival);
     // Resamples what was received and puts it on the track where its capture time falls; sound

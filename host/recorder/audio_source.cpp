@@ -7,6 +7,8 @@ namespace pictarra::recorder {
 namespace {
 
 constexpr int kAnswerMilliseconds = 3000;
+// A sink renders at most 2 s ahead of what is heard.
+constexpr int kFirstSoundMilliseconds = 2500;
 
 struct SourceDetails
 {
@@ -50,6 +52,23 @@ void OnSinkInfo(pa_context *, const pa_sink_info *info, int eol, void *data)
 void OnStreamState(pa_stream *, void *loop)
 {
     pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0);
+}
+
+void OnStreamReadable(pa_stream *, size_t, void *loop)
+{
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0);
+}
+
+constexpr int64_t kTimingRequestEvery = 500'000; // 50 ms
+
+// A time of the wall clock (as the sound server's figures carry it) on the recorder's clock,
+// given the recorder's clock now.
+int64_t WallClockToNow(const timeval &time, int64_t now)
+{
+    timespec wall;
+    clock_gettime(CLOCK_REALTIME, &wall);
+    const int64_t wallNow = int64_t(wall.tv_sec) * 10'000'000 + wall.tv_nsec / 100;
+    return now + (int64_t(time.tv_sec) * 10'000'000 + int64_t(time.tv_usec) * 10 - wallNow);
 }
 
 } // namespace
@@ -155,10 +174,8 @@ bool AudioSource::Open(bool loopback, const std::string &device)
     attributes.maxlength = bytesPerSecond;
     attributes.fragsize = uint32_t(pa_usec_to_bytes(10'000, &query.details->sampleSpec));
     attributes.tlength = attributes.prebuf = attributes.minreq = uint32_t(-1);
-    // The server's timing, kept current and interpolated between updates, tells when the
-    // sound that is read was captured.
-    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                                         PA_STREAM_AUTO_TIMING_UPDATE);
+    // The server's timing figures, kept current, tell when the sound that is read was captured.
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_record(stream, sourceName.c_str(), &attributes, flags) < 0) {
         return false;
     }
@@ -172,8 +189,49 @@ bool AudioSource::Open(bool loopback, const std::string &device)
             return false;
         }
     }
+    // A sink that renders ahead (a null sink whose players allow it) sends its monitor nothing
+    // until what it rendered before this stream connected has played: that sound can no longer
+    // be had. Waiting for the first sound lets the recording start where the source's sound
+    // does, instead of with a silent stretch; a source that stays silent is recorded as such.
+    pa_stream_set_read_callback(stream, &OnStreamReadable, loop);
+    {
+        PulseConnection::Deadline firstSound(*connection, kFirstSoundMilliseconds);
+        while (pa_stream_readable_size(stream) == 0 && firstSound.Wait()) {
+        }
+    }
+    pa_stream_set_read_callback(stream, nullptr, nullptr);
     aligner = std::make_unique<SourceAligner>(format.sampleRate, query.details->isMonitor);
     return aligner->IsOpen();
+}
+
+void AudioSource::ReadServerTiming()
+{
+    // Fresh figures every 50 ms: each set has the server's own jitter, and many of them soon
+    // give a steady median, also in a recording's first second.
+    const int64_t now = Now100ns();
+    if (now - lastTimingRequest >= kTimingRequestEvery) {
+        if (pa_operation *update = pa_stream_update_timing_info(stream, nullptr, nullptr)) {
+            pa_operation_unref(update);
+        }
+        lastTimingRequest = now;
+    }
+    const pa_timing_info *timing = pa_stream_get_timing_info(stream);
+    if (!timing || timing->write_index_corrupt || timing->write_index < 0 ||
+        (timing->timestamp.tv_sec == lastTiming.tv_sec &&
+         timing->timestamp.tv_usec == lastTiming.tv_usec)) {
+        return;
+    }
+    lastTiming = timing->timestamp;
+    // The figures as they were when the server took them, not carried forward by the library's
+    // estimate, which needs seconds of updates to settle: at `timestamp` the server had queued
+    // `write_index` bytes, the last of them captured `source_usec` earlier; for the sound of an
+    // output, heard `sink_usec` later.
+    const size_t frameBytes = size_t(format.channels) * size_t(format.bitsPerSample / 8);
+    const int64_t frame = timing->write_index / int64_t(frameBytes);
+    const int64_t taken = WallClockToNow(timing->timestamp, now);
+    const int64_t captured =
+        taken - int64_t(timing->source_usec) * 10 + int64_t(timing->sink_usec) * 10;
+    aligner->Reported(now, frame, captured);
 }
 
 void AudioSource::Drain(const RecordingTimeline &timeline, bool final)
@@ -192,13 +250,6 @@ void AudioSource::Drain(const RecordingTimeline &timeline, bool final)
                 // What could not be read stays with the server for the next pass.
                 break;
             }
-            pa_usec_t latency = 0;
-            int negative = 0;
-            if (pa_stream_get_latency(stream, &latency, &negative) == 0) {
-                const int64_t now = Now100ns();
-                const int64_t age = int64_t(latency) * 10 * (negative ? -1 : 1);
-                aligner->Reported(now, now - age);
-            }
             // A hole in the stream (no data but a length) is silence.
             stereo.clear();
             AppendStereo(static_cast<const uint8_t *>(data), bytes / frameSize, data == nullptr,
@@ -206,6 +257,7 @@ void AudioSource::Drain(const RecordingTimeline &timeline, bool final)
             aligner->Receive(stereo.data(), stereo.size() / 2);
             pa_stream_drop(stream);
         }
+        ReadServerTiming();
     }
     // Taken after reading: everything read had been captured by now.
     aligner->Arrived(Now100ns());

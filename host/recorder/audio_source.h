@@ -34,12 +34,18 @@ public:
     const SourceFormat &Format() const { return format; }
 
 private:
+    // Under the connection's lock: passes on the server's latest timing figures, and asks for
+    // fresh ones now and then.
+    void ReadServerTiming();
+
     std::shared_ptr<PulseConnection> connection;
     pa_stream *stream = nullptr;
     SourceFormat format;
     std::unique_ptr<SourceAligner> aligner;
     SourceTrack track;
     std::vector<float> stereo;
+    timeval lastTiming {};
+    int64_t lastTimingRequest = 0;
 };
 
 // The layout of a PulseAudio sample format, or none for the ones a recording does not read.

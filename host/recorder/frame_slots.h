@@ -1,15 +1,16 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
 namespace pictarra::recorder {
 
 // Places captured frames on the video's constant-rate grid: slot n is shown at n / fps seconds.
-// A frame takes the slot whose period holds its capture time, so a picture is never shown before
-// the moment it was read; a slot holds one frame at most, and slots that no frame reached stay
-// empty (the previous picture stays on screen), so players see a constant nominal rate and the
-// time stamps only ever grow.
+// A frame takes the slot whose period holds its capture time when it was read early in that
+// period, so a picture is never shown much before the moment it was read; a slot holds one frame
+// at most, and slots that no frame reached stay empty (the previous picture stays on screen), so
+// players see a constant nominal rate and the time stamps only ever grow.
 class FrameSlots
 {
 public:
@@ -30,15 +31,21 @@ public:
         return (slot * 10'000'000 + fps - 1) / fps;
     }
 
-    // The slot for a frame captured at `time`, or none when the time is negative or its slot is
-    // not after the last one taken.
+    // How long after its slot's own time a picture may be read and still fill the slot: a
+    // quarter period, and at least 8 ms (at high rates a whole period is only that much).
+    int64_t Lateness() const { return std::max<int64_t>(10'000'000 / (4 * fps), 80'000); }
+
+    // The slot for a frame captured at `time`, or none when the time is negative, its slot is
+    // not after the last one taken, or the time lies later into the slot than Lateness(): such a
+    // picture (read after a slow grab) would be shown early by most of a period, out of step with
+    // the sound, so the next slot is the one to fill.
     std::optional<int64_t> SlotFor(int64_t time) const
     {
         if (time < 0) {
             return std::nullopt;
         }
         const int64_t slot = At(time);
-        if (slot <= last) {
+        if (slot <= last || time - Opens(slot) > Lateness()) {
             return std::nullopt;
         }
         return slot;

@@ -92,7 +92,8 @@ void ScreenRecorder::CaptureLoop()
     RaiseThreadPriority();
     // X11 reports no "new frame": the thread wakes once per frame period on the recording's
     // timeline (which stands still while paused) and reads the screen. It wakes at the next
-    // slot's own time, so a wake-up late by almost a whole period still fills it.
+    // slot's own time; a wake-up late by more than a quarter period (after a slow grab) leaves
+    // that slot empty and waits for the next, whose time the picture then matches.
     int64_t nextSlot = 0;
     std::unique_lock lock(wakeLock);
     while (recording) {
@@ -109,8 +110,8 @@ void ScreenRecorder::CaptureLoop()
         lock.unlock();
         CaptureFrame(timeline);
         lock.lock();
-        // Slots whose time passed while this frame was grabbed stay empty; the file shows them
-        // as a longer frame, and the statistics count them.
+        // Slots whose time passed while this frame was grabbed, or that were woken for too late,
+        // stay empty; the file shows them as a longer frame, and the statistics count them.
         nextSlot = std::max(frameSlots.Last(), frameSlots.At(timeline)) + 1;
     }
 }

@@ -6,6 +6,9 @@
 #include "tests/e2e/recorder_fixture.h"
 #include "tests/e2e/support/wait.h"
 
+#include <QFile>
+#include <QProcess>
+
 #include <algorithm>
 #include <csignal>
 #include <cmath>
@@ -21,11 +24,9 @@ using media_probe::BeepOffset;
 namespace {
 
 // The scene's own timing (its drawing and its sound stream) wanders by a few milliseconds on a
-// busy machine; faults of the recorder are tens to hundreds.
+// busy machine, and so does the moment a slow grab reads the screen; faults of the recorder are
+// tens to hundreds.
 constexpr double kToleranceMs = 20.0;
-// Within the first second of a file the sound has been seen 20 ms late once on a quiet machine
-// (4K H.265, settling to 2 ms by the next beep); the cause is not known yet.
-constexpr double kFirstSecondToleranceMs = 30.0;
 
 // The beeps play into `sink` (the desktop's "mic_in" is what the microphone "mic" hears).
 std::unique_ptr<ChildProcess> startScene(QRect area, const QString &sink = {})
@@ -41,6 +42,64 @@ std::unique_ptr<ChildProcess> startScene(QRect area, const QString &sink = {})
     // The first beep is announced once the scene's sound plays.
     EXPECT_TRUE(scene->waitForOutput("beep", std::chrono::seconds(5)));
     return scene;
+}
+
+// A module of the test desktop's sound server, loaded for one test.
+class LoadedModule
+{
+public:
+    explicit LoadedModule(const QStringList &arguments)
+    {
+        QProcess pactl;
+        pactl.start("pactl", QStringList { "load-module" } + arguments);
+        EXPECT_TRUE(pactl.waitForFinished(10'000));
+        index = pactl.readAllStandardOutput().trimmed();
+        EXPECT_FALSE(index.isEmpty()) << pactl.readAllStandardError().toStdString();
+    }
+    ~LoadedModule()
+    {
+        if (!index.isEmpty()) {
+            QProcess::execute("pactl", { "unload-module", QString::fromUtf8(index) });
+        }
+    }
+    LoadedModule(const LoadedModule &) = delete;
+    LoadedModule &operator=(const LoadedModule &) = delete;
+
+private:
+    QByteArray index;
+};
+
+// A player as most programs open one: PulseAudio's default latency, up to 2 s of sound queued in
+// the server. It plays a steady tone of kPlayerToneFrequency into `sink` for `seconds`.
+constexpr double kPlayerToneFrequency = 1000.0;
+std::unique_ptr<ChildProcess> startDefaultLatencyPlayer(const QString &wavPath, const QString &sink,
+                                                        int seconds)
+{
+    constexpr int rate = 48000;
+    QByteArray samples;
+    for (int i = 0; i < rate * seconds; ++i) {
+        const auto value = qint16(
+            std::lround(0.2 * 32767.0 * std::sin(2.0 * M_PI * kPlayerToneFrequency * i / rate)));
+        samples.append(char(value & 0xFF)).append(char((value >> 8) & 0xFF));
+    }
+    const auto le32 = [](quint32 v) {
+        const char bytes[] = { char(v), char(v >> 8), char(v >> 16), char(v >> 24) };
+        return QByteArray(bytes, 4);
+    };
+    const auto le16 = [](quint16 v) {
+        const char bytes[] = { char(v), char(v >> 8) };
+        return QByteArray(bytes, 2);
+    };
+    QFile wav(wavPath);
+    EXPECT_TRUE(wav.open(QIODevice::WriteOnly));
+    wav.write("RIFF" + le32(quint32(36 + samples.size())) + "WAVEfmt " + le32(16) + le16(1) +
+              le16(1) + le32(rate) + le32(rate * 2) + le16(2) + le16(16) + "data" +
+              le32(quint32(samples.size())) + samples);
+    wav.close();
+    auto player = std::make_unique<ChildProcess>(
+        "paplay", QStringList { "--device=" + sink, wavPath });
+    EXPECT_TRUE(player->start()) << player->errorString().toStdString();
+    return player;
 }
 
 std::string describe(const std::vector<BeepOffset> &offsets)
@@ -137,33 +196,56 @@ TEST_F(RecorderSync, SoundAndPictureLineUpFromTheStartAtEverySizeAndCodec)
         QRect area;
         const char *codec;
         std::chrono::milliseconds duration; // the largest gets few frames a second here
+        // The sound recorded is that of a sink of its own, which nothing else listens to, so it
+        // renders as far ahead as its players let it (as virtual outputs do), while a player
+        // with the server's default latency plays a steady tone into it.
+        bool renderingAhead = false;
     };
     const Case cases[] = {
         { QRect(0, 0, 640, 480), "h264", std::chrono::milliseconds(4500) },
         { QRect(0, 0, 1920, 1080), "h264", std::chrono::milliseconds(4500) },
         { QRect(0, 0, 3840, 2160), "hevc", std::chrono::milliseconds(6500) },
+        { QRect(0, 0, 640, 480), "h264", std::chrono::milliseconds(4500), true },
     };
     const auto scene = startScene(cases[2].area);
+    // The sink of its own, and a second scene (the same clock over the first) beeping into it,
+    // both long settled when their recording starts.
+    const LoadedModule aheadSink({ "module-null-sink", "sink_name=ahead_out" });
+    const auto aheadScene = startScene(cases[3].area, "ahead_out");
     for (const Case &c : cases) {
-        const std::string file = std::to_string(c.area.width()) + ".mp4";
-        record(c.area, file, c.duration,
-               { { EncodableValue("codec"), EncodableValue(c.codec) } });
+        const std::string file =
+            std::to_string(c.area.width()) + (c.renderingAhead ? "-ahead" : "") + ".mp4";
+        EncodableMap options { { EncodableValue("codec"), EncodableValue(c.codec) } };
+        std::unique_ptr<ChildProcess> player;
+        if (c.renderingAhead) {
+            player = startDefaultLatencyPlayer(QString::fromStdString(path("tone.wav")),
+                                               "ahead_out", 20);
+            // Well under way, its queue full, when the recording starts.
+            runEventsFor(std::chrono::milliseconds(1500));
+            options[EncodableValue("systemAudioDevice")] = EncodableValue("ahead_out");
+        }
+        record(c.area, file, c.duration, options);
         const auto offsets = media_probe::MeasureBeepOffsets(
-            path(file), QPoint(0, 0), media_probe::ParseBeepTimes(scene->output()));
+            path(file), QPoint(0, 0),
+            media_probe::ParseBeepTimes((c.renderingAhead ? aheadScene : scene)->output()));
         SCOPED_TRACE(file + ": " + describe(offsets));
         ASSERT_GE(offsets.size(), 2u);
         for (const BeepOffset &o : offsets) {
-            EXPECT_LE(std::abs(o.OffsetMs()),
-                      o.videoTime < 1.0 ? kFirstSecondToleranceMs : kToleranceMs);
+            EXPECT_LE(std::abs(o.OffsetMs()), kToleranceMs);
         }
 
         // The steady tone is there from the first moment, without clicks.
+        const double tone = c.renderingAhead ? kPlayerToneFrequency : 440.0;
         const auto audio = media_probe::DecodeAudioSamples(path(file));
         ASSERT_TRUE(audio.has_value());
         EXPECT_EQ(silentPieces(*audio, audio->startTime, audio->startTime + 1.0), 0);
-        EXPECT_EQ(media_probe::CountToneJumps(*audio, 440.0, audio->startTime + 0.01,
+        EXPECT_EQ(media_probe::CountToneJumps(*audio, tone, audio->startTime + 0.01,
                                               audio->startTime + 3.0, beepStretches(*audio)),
                   0);
+        const auto gaps =
+            media_probe::ToneGaps(*audio, tone, audio->startTime + 0.05, soundEnd(*audio));
+        EXPECT_TRUE(gaps.empty()) << gaps.size() << " pieces of 20 ms without the steady tone, "
+                                  << "the first at " << gaps.front() << " s";
     }
 }
 
@@ -251,7 +333,6 @@ TEST_F(RecorderSync, MicrophoneSoundKeepsItsPlacePastTwentySeconds)
     }
     const auto audio = media_probe::DecodeAudioSamples(path("microphone.mp4"));
     ASSERT_TRUE(audio.has_value());
-    const double end = audio->TimeOf(audio->left.size());
     EXPECT_EQ(media_probe::CountToneJumps(*audio, 880.0, audio->startTime + 0.01,
                                           soundEnd(*audio) - 0.02, beepStretches(*audio)),
               0);

@@ -128,6 +128,35 @@ std::vector<std::pair<double, double>> ToneStretches(const DecodedAudio &audio, 
     return stretches;
 }
 
+std::vector<double> ToneGaps(const DecodedAudio &audio, double frequency, double from, double to)
+{
+    const size_t piece = size_t(audio.sampleRate / 50);
+    std::vector<std::pair<double, double>> levels; // (time, strength)
+    for (double t = from; t + 0.02 <= to; t += 0.02) {
+        const double first = (t - audio.startTime) * audio.sampleRate;
+        if (first < 0 || size_t(first) + piece > audio.left.size()) {
+            continue;
+        }
+        levels.emplace_back(
+            t, ToneStrength(audio.left, size_t(first), piece, frequency, audio.sampleRate));
+    }
+    std::vector<double> gaps;
+    if (levels.empty()) {
+        return gaps;
+    }
+    std::vector<double> strengths;
+    for (const auto &[time, strength] : levels) {
+        strengths.push_back(strength);
+    }
+    const double usual = Median(strengths);
+    for (const auto &[time, strength] : levels) {
+        if (strength < usual / 2) {
+            gaps.push_back(time);
+        }
+    }
+    return gaps;
+}
+
 int CountToneJumps(const DecodedAudio &audio, double frequency, double from, double to,
                    const std::vector<std::pair<double, double>> &skip)
 {
@@ -208,6 +237,10 @@ std::vector<BeepOffset> MeasureBeepOffsets(const std::string &path, QPoint origi
             }
         }
         const double videoTime = (wrap(beep) - latest) / 1000.0;
+        // A beep cut off by the end of the file has no clear start in the sound.
+        if (videoTime > audio->TimeOf(audio->left.size()) - 0.15) {
+            continue;
+        }
         const auto nearest = std::min_element(onsets.begin(), onsets.end(), [&](double a, double b) {
             return std::abs(a - videoTime) < std::abs(b - videoTime);
         });

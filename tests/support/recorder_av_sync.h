@@ -37,6 +37,10 @@ std::vector<std::pair<double, double>> ToneStretches(const DecodedAudio &audio, 
 int CountToneJumps(const DecodedAudio &audio, double frequency, double from, double to,
                    const std::vector<std::pair<double, double>> &skip = {});
 
+// Where a steady tone of `frequency` is missing between `from` and `to` seconds of the file: the
+// starts of the 20 ms pieces in which it is weaker than half its usual strength there.
+std::vector<double> ToneGaps(const DecodedAudio &audio, double frequency, double from, double to);
+
 struct BeepOffset
 {
     double beepMs = 0; // the scene's clock when it played
@@ -46,7 +50,8 @@ struct BeepOffset
 };
 
 // For every beep the picture shows the time of (not those played while the recording was
-// paused), and whose start is found in the sound.
+// paused, nor one in the last 150 ms of the sound, which may cut it off), and whose start is
+// found in the sound.
 std::vector<BeepOffset> MeasureBeepOffsets(const std::string &path, QPoint origin,
                                            const std::vector<double> &beepsMs);
 

@@ -191,14 +191,16 @@ struct Delivery
     RecordingTimeline timeline;
     SourceTrack track;
     SourceAligner aligner { 48000, false };
-    int64_t frames = 0;
+    int64_t frames = 0; // of the source's tone, lost ones included
+    int64_t received = 0;
 
     void Deliver(int64_t captured, int64_t arrival, size_t count)
     {
-        aligner.Reported(arrival, captured);
+        aligner.Reported(arrival, received, captured);
         const std::vector<float> piece = Tone(440, 48000, frames, count);
         aligner.Receive(piece.data(), count);
         frames += int64_t(count);
+        received += int64_t(count);
         aligner.Arrived(arrival);
         aligner.Place(timeline, track);
     }
@@ -361,7 +363,7 @@ TEST(RecorderAudioTiming, AnHourOfDeliveryWithADriftingClockAndStallsKeepsItsPla
         for (size_t i = 0; i < 480; ++i) {
             piece[2 * i] = piece[2 * i + 1] = rampAt(frames + int64_t(i));
         }
-        aligner.Reported(arrival, captured);
+        aligner.Reported(arrival, frames, captured);
         aligner.Receive(piece.data(), 480);
         frames += 480;
         aligner.Arrived(arrival);

@@ -259,15 +259,18 @@ TEST(RecorderFrameSlots, CaptureTimesTakeTheSlotOfTheirPeriodOnce)
         int64_t missed;
         const char *name;
     };
-    // At 30 fps a slot is 333 333.3 units; a time belongs to the slot whose period holds it.
+    // At 30 fps a slot is 333 333.3 units; a time belongs to the slot whose period holds it, when
+    // it lies in the first quarter (83 333 units) of that period.
     const Case cases[] = {
         { -1, std::nullopt, 0, "before the start" },
         { 0, 0, 0, "the start" },
         { 333'333, std::nullopt, 0, "still in slot 0, which is taken" },
         { 333'334, 1, 0, "slot 1 has begun" },
-        { 600'000, std::nullopt, 0, "slot 1 again" },
+        { 350'000, std::nullopt, 0, "slot 1 again" },
         { 1'000'000, 3, 1, "slot 2 was missed" },
-        { 2'300'000, 6, 2, "late by most of a period" },
+        { 2'083'333, 6, 2, "a quarter period late" },
+        { 2'600'000, std::nullopt, 0, "late by most of a period: it would show early" },
+        { 2'666'667, 8, 1, "the next slot" },
         { 1'800'000, std::nullopt, 0, "earlier than the last frame" },
     };
     FrameSlots slots(30);
@@ -278,7 +281,11 @@ TEST(RecorderFrameSlots, CaptureTimesTakeTheSlotOfTheirPeriodOnce)
             EXPECT_EQ(slots.Take(*slot), c.missed) << c.name;
         }
     }
-    EXPECT_EQ(slots.Last(), 6);
+    EXPECT_EQ(slots.Last(), 8);
+
+    // At a high rate a period is short: a picture read up to 8 ms late still fills its slot.
+    FrameSlots fast(120);
+    EXPECT_EQ(fast.SlotFor(fast.Opens(5) + 79'000), std::optional<int64_t>(5));
 }
 
 TEST(RecorderFrameSlots, EachSlotOpensAtItsOwnTimeWithoutDriftingOverHours)

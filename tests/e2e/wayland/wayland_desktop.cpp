@@ -24,7 +24,7 @@ void collect(const QJsonObject &node, const QString &output, std::vector<SwayWin
                         QRect(r.value("x").toInt(), r.value("y").toInt(), r.value("width").toInt(),
                               r.value("height").toInt()),
                         node.value("fullscreen_mode").toInt() != 0, node.value("visible").toBool(),
-                        here });
+                        here, node.value("focused").toBool() });
     }
     for (const char *key : { "nodes", "floating_nodes" })
         for (const QJsonValue &child : node.value(key).toArray())
@@ -56,6 +56,15 @@ bool runPointer(const QStringList &arguments)
     pointer.start(helperPath("wayland_pointer"), arguments);
     return pointer.waitForFinished(15000) && pointer.exitStatus() == QProcess::NormalExit &&
         pointer.exitCode() == 0;
+}
+
+// wtype sends its own keymap first each time: a moment for the window to take it.
+bool runWtype(QStringList arguments)
+{
+    QProcess wtype;
+    wtype.start("wtype", QStringList { "-s", "200" } + arguments);
+    return wtype.waitForFinished(15000) && wtype.exitStatus() == QProcess::NormalExit &&
+        wtype.exitCode() == 0;
 }
 
 } // namespace
@@ -127,11 +136,15 @@ bool pointerDrag(QPoint from, QPoint to)
                         QString::number(to.x()), QString::number(to.y()) });
 }
 
-bool pressKey(const QString &key)
+bool pressKey(const QString &key, const QString &modifier)
 {
-    QProcess wtype;
-    wtype.start("wtype", { "-s", "200", "-k", key });
-    return wtype.waitForFinished(15000) && wtype.exitCode() == 0;
+    return modifier.isEmpty() ? runWtype({ "-k", key })
+                              : runWtype({ "-M", modifier, "-k", key, "-m", modifier });
+}
+
+bool typeText(const QString &text)
+{
+    return runWtype({ text });
 }
 
 QImage noisePicture(QSize size, quint32 seed)

@@ -22,6 +22,7 @@ struct SwayWindow
     bool fullScreen = false;
     bool visible = false;
     QString output;
+    bool focused = false;
 };
 
 std::vector<SwayWindow> swayWindows();
@@ -39,8 +40,11 @@ bool setBackground(const QString &output, const QImage &picture);
 // Clicks and drags in layout coordinates with a virtual pointer.
 bool pointerClick(QPoint at);
 bool pointerDrag(QPoint from, QPoint to);
-// Presses a key on the focused window (wtype's key names).
-bool pressKey(const QString &key);
+// Presses a key on the focused window (wtype's key names), with `modifier` held if one is given
+// (wtype's: ctrl, shift, alt, logo).
+bool pressKey(const QString &key, const QString &modifier = {});
+// Types `text` into the focused window.
+bool typeText(const QString &text);
 
 QImage noisePicture(QSize size, quint32 seed);
 

@@ -43,6 +43,13 @@ std::string describe(const std::vector<SwayWindow> &windows)
     if (dialog.appId != "pictarra")
         return ::testing::AssertionFailure()
             << "the save dialog is not the program's own:" << describe(dialogs());
+    // Its buttons within reach on a monitor with little room (a scale of 2 halves it).
+    const QRect output = outputRect(dialog.output);
+    if (!output.contains(dialog.rect))
+        return ::testing::AssertionFailure()
+            << "the save dialog (" << dialog.rect.x() << ", " << dialog.rect.y() << ", "
+            << dialog.rect.width() << " x " << dialog.rect.height() << ") does not fit "
+            << dialog.output.toStdString();
     // sway shows a dialog over the full-screen window it belongs to but leaves the keyboard with
     // that window (and only marks the dialog urgent when asked to activate it): a user clicks
     // into the dialog first. Its margin takes the click without moving the focus from the name.

@@ -18,8 +18,6 @@ TEST_F(WaylandProgram, EachCaptureCopiesTheRegionsPixelsExactly)
 {
     const QRect output = outputRect(kOutput);
     ASSERT_TRUE(setBackground(kOutput, noisePicture(output.size(), 11)));
-    ASSERT_TRUE(
-        waitUntil([&] { return grimOutput(kOutput).pixel(5, 5) != qRgb(0x33, 0x66, 0x99); }));
     const QImage frozen = grimOutput(kOutput);
     ASSERT_NO_FATAL_FAILURE(start());
 

@@ -1,6 +1,7 @@
 #include "tests/e2e/wayland/wayland_desktop.h"
 
 #include "tests/e2e/support/process.h"
+#include "tests/e2e/support/wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,7 +123,16 @@ bool setBackground(const QString &output, const QImage &picture)
     const QString path = QDir(QDir::tempPath()).filePath(output + "-background.png");
     if (!picture.save(path, "PNG"))
         return false;
-    return !runTool("swaymsg", { "output", output, "bg", path, "stretch" }).isNull();
+    if (runTool("swaymsg", { "output", output, "bg", path, "stretch" }).isNull())
+        return false;
+    // A new background program draws it a moment later, and the output may show neither the old
+    // background nor the new one in between.
+    const QPoint far(picture.width() - 5, picture.height() - 5);
+    return waitUntil([&] {
+        const QImage shown = grimOutput(output);
+        return shown.size() == picture.size() && shown.pixel(5, 5) == picture.pixel(5, 5) &&
+            shown.pixel(far) == picture.pixel(far);
+    });
 }
 
 bool pointerClick(QPoint at)

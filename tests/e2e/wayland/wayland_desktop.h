@@ -34,7 +34,8 @@ QRect outputRect(const QString &name);
 QByteArray runTool(const QString &program, const QStringList &arguments, int timeoutMs = 15000);
 
 QImage grimOutput(const QString &output);
-// Shows `picture` as the output's background, stretched to it.
+// Shows `picture` (of the output's physical size) as the output's background; true once the
+// output shows it.
 bool setBackground(const QString &output, const QImage &picture);
 
 // Clicks and drags in layout coordinates with a virtual pointer.

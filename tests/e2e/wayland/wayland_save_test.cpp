@@ -27,14 +27,7 @@ protected:
         ASSERT_TRUE(files.isValid());
         ASSERT_TRUE(notifications.isRegistered());
         // A picture of its own: an earlier test may have left another up.
-        const QRect output = outputRect(kOutput);
-        const QImage picture = noisePicture(output.size(), 23);
-        ASSERT_TRUE(setBackground(kOutput, picture));
-        const QPoint far(output.width() - 5, output.height() - 5);
-        ASSERT_TRUE(waitUntil([&] {
-            const QImage shown = grimOutput(kOutput);
-            return shown.pixel(5, 5) == picture.pixel(5, 5) && shown.pixel(far) == picture.pixel(far);
-        }));
+        ASSERT_TRUE(setBackground(kOutput, noisePicture(outputRect(kOutput).size(), 23)));
         frozen = grimOutput(kOutput);
         ASSERT_NO_FATAL_FAILURE(start());
     }

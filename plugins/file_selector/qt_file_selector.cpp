@@ -13,9 +13,10 @@ namespace pictarra::plugins {
 
 namespace {
 
-// The dialog's own size is taller than a small monitor or one at a high scale (a 1280 x 720
-// monitor at 200 % has room for 360 rows): the desktop would centre it with its top and bottom
-// rows, and so its buttons, beyond the monitor's edges. It is made to fit the monitor it opens on.
+// At its own size (about 630 x 460) the dialog can be taller than a small monitor or one at a
+// high scale (a 1280 x 720 monitor at 200 % has room for 360 rows): the desktop would centre it
+// with its top and bottom rows, and so its buttons, beyond the monitor's edges. It is made to fit
+// the monitor it opens on.
 void fitToScreen(QFileDialog *dialog, const QWidget *owner)
 {
     const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();

@@ -44,9 +44,12 @@ void forceOpaque(QImage &image)
         orAlpha(reinterpret_cast<quint32 *>(image.scanLine(y)), image.width());
 }
 
-// The editor and the final PNG take the picture as opaque 32-bit pixels.
-void makeOpaqueRgb32(QImage &image)
+// The editor and the final PNG take the picture as opaque 32-bit pixels. A picture its grabber
+// already made so is left alone: at 4K the pass over it is time the user waits for the cover.
+void makeOpaqueRgb32(QImage &image, bool opaque)
 {
+    if (opaque && image.format() == QImage::Format_RGB32)
+        return;
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
         image.convertTo(QImage::Format_RGB32);
     forceOpaque(image);
@@ -98,7 +101,7 @@ QCoro::Task<std::optional<std::vector<FrozenMonitor>>> CaptureService::captureEv
     }
     std::vector<FrozenMonitor> frozen;
     for (plugins::MonitorPicture &picture : grabbed.monitors) {
-        makeOpaqueRgb32(picture.image);
+        makeOpaqueRgb32(picture.image, picture.opaque);
         const QRect r = picture.monitor;
         frozen.push_back({ plugins::ScreenRect { double(r.left()), double(r.top()),
                                                  double(r.right() + 1), double(r.bottom() + 1) },
@@ -122,7 +125,7 @@ CaptureService::captureWindows(std::optional<plugins::ScreenRect> rect)
         m_lastError = grabbed.error;
         co_return std::nullopt;
     }
-    makeOpaqueRgb32(*image);
+    makeOpaqueRgb32(*image, grabbed.opaque);
     co_return image;
 }
 

@@ -3,6 +3,8 @@
 #include <QCoroSignal>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStandardPaths>
 
 #include <QPointer>
@@ -11,11 +13,25 @@ namespace pictarra::plugins {
 
 namespace {
 
+// At its own size (about 630 x 460) the dialog can be taller than a small monitor or one at a
+// high scale (a 1280 x 720 monitor at 200 % has room for 360 rows): the desktop would centre it
+// with its top and bottom rows, and so its buttons, beyond the monitor's edges. It is made to fit
+// the monitor it opens on.
+void fitToScreen(QFileDialog *dialog, const QWidget *owner)
+{
+    const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QSize room = screen->availableGeometry().size() * 0.9;
+    dialog->resize(dialog->sizeHint().boundedTo(room).expandedTo(dialog->minimumSizeHint()));
+}
+
 QCoro::Task<std::optional<QString>> run(QFileDialog *dialog)
 {
     // The parent window owns the dialog and may take it down while we wait.
     QPointer<QFileDialog> guard(dialog);
     QPointer<QWidget> owner = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    fitToScreen(dialog, owner);
     dialog->open();
     const int result = co_await qCoro(dialog, &QFileDialog::finished);
     // Some window managers leave the hidden dialog (or its overwrite question) active, so the

@@ -88,7 +88,8 @@ QString callErrorReason(const QDBusMessage &reply, std::chrono::milliseconds tim
 
 // The picture has an alpha channel for the space between monitors, but a monitor's own part is
 // opaque. Made plain 32-bit RGB here, on the worker thread, the covers draw it by copying rather
-// than blending every pixel of it on each paint.
+// than blending every pixel of it on each paint. Every padding byte is 0xFF afterwards (Qt's
+// decoders and conversions to RGB32 write it so), which the grab results promise.
 void makeOpaque(QImage &image)
 {
     if (image.format() != QImage::Format_ARGB32) {
@@ -146,8 +147,10 @@ EveryMonitorResult readEveryMonitor(const QString &path, const QRect &layout,
         result.monitors.push_back({ monitor.rect, std::move(pixels) });
     }
     picture.picture = QImage();
-    for (MonitorPicture &cut : result.monitors)
+    for (MonitorPicture &cut : result.monitors) {
         makeOpaque(cut.image);
+        cut.opaque = true;
+    }
     return result;
 }
 
@@ -262,7 +265,7 @@ QCoro::Task<GrabResult> PortalScreenGrabber::grabLater(QRect area)
         co_return GrabResult {};
     if (slice.image.isNull())
         co_return GrabResult { std::nullopt, slice.error };
-    co_return GrabResult { std::move(slice.image), {} };
+    co_return GrabResult { std::move(slice.image), {}, true };
 }
 
 bool PortalScreenGrabber::freezesEveryMonitor() const

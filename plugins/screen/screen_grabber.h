@@ -26,6 +26,9 @@ struct GrabResult
 {
     std::optional<QImage> image;
     QString error;
+    // The picture is Format_RGB32 with every padding byte 0xFF already (the back end made it so
+    // off the UI thread): nobody needs to go over its pixels again.
+    bool opaque = false;
 };
 
 // One monitor of a grab of every monitor at once: its rectangle (the program's convention, see
@@ -34,6 +37,8 @@ struct MonitorPicture
 {
     QRect monitor;
     QImage image;
+    // As GrabResult::opaque.
+    bool opaque = false;
 };
 
 struct EveryMonitorResult

@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace pictarra;
@@ -48,6 +50,19 @@ Difference compare(const QImage &a, const QImage &b)
     return d;
 }
 
+// The first pixel whose padding byte is not 0xFF, read from the bytes themselves (pixel() would
+// report every RGB32 pixel as opaque).
+std::optional<QPoint> firstNotOpaque(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (row[x] >> 24 != 0xFF)
+                return QPoint(x, y);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 // Two outputs, the second at scale 2: the portal's one picture enlarges the first.
@@ -75,6 +90,11 @@ TEST(WaylandTwoOutputsPortal, EachOutputComesBackAtItsOwnPhysicalPixels)
         const QImage truth = grimOutput(screen->name());
         const GrabResult result = QCoro::waitFor(grabber.grabLater(monitorRect(screen)));
         ASSERT_TRUE(result.image.has_value()) << result.error.toStdString();
+        // Opaque as promised, so that nobody goes over it again on the UI thread.
+        ASSERT_TRUE(result.opaque);
+        ASSERT_EQ(result.image->format(), QImage::Format_RGB32);
+        const std::optional<QPoint> see = firstNotOpaque(*result.image);
+        EXPECT_FALSE(see) << "see-through at (" << see->x() << ", " << see->y() << ")";
         const QImage got = result.image->convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(got.size(), truth.size());
         const Difference d = compare(got, truth);

@@ -1,11 +1,10 @@
 // The program on a Wayland desktop, as a user sees it: the capture from the home window, the
 // frozen cover, a dragged region, Copy; and a portal that refuses.
-#include "app/controls/toolbar/toolbar_placement.h"
-#include "tests/e2e/support/cover_pixels.h"
 #include "tests/e2e/support/process.h"
 #include "tests/e2e/support/wait.h"
 #include "tests/e2e/wayland/fake_screenshot_portal.h"
 #include "tests/e2e/wayland/wayland_desktop.h"
+#include "tests/e2e/wayland/wayland_program.h"
 
 #include <QDir>
 
@@ -15,110 +14,10 @@ using namespace pictarra;
 using namespace pictarra::e2e;
 using namespace std::chrono_literals;
 
-namespace {
-
-const QString kOutput = QStringLiteral("HEADLESS-1");
-
-// The scrim's blend rounds either way.
-bool near(QRgb a, QRgb b)
-{
-    return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2 &&
-        std::abs(qBlue(a) - qBlue(b)) <= 2;
-}
-
-// Starts the program and brings its home window up, with the start-up notices answered.
-class WaylandProgram : public ::testing::Test
-{
-protected:
-    void start(QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
-    {
-        app = std::make_unique<ChildProcess>(pictarraPath(), QStringList {}, environment);
-        app->captureErrors();
-        ASSERT_TRUE(app->start()) << app->errorString().toStdString();
-        // With no tray on this desktop, the home window opens at start.
-        ASSERT_TRUE(waitUntil([] { return swayWindow("pictarra", "Pictarra").has_value(); }))
-            << "no home window";
-        // A notice about the shortcut may come with it; it is answered, not looked at.
-        staysTrue([] { return !swayWindow("pictarra", "Shortcut unavailable"); }, 1500ms);
-        if (swayWindow("pictarra", "Shortcut unavailable")) {
-            ASSERT_TRUE(pressKey("Return"));
-            ASSERT_TRUE(waitUntil([] { return !swayWindow("pictarra", "Shortcut unavailable"); }));
-        }
-    }
-
-    // The home window's "Capture region" button: centred in its card.
-    void clickCapture()
-    {
-        const std::optional<SwayWindow> home = swayWindow("pictarra", "Pictarra");
-        ASSERT_TRUE(home);
-        ASSERT_TRUE(pointerClick(home->rect.center() + QPoint(0, 62)));
-    }
-
-    // From the home window: the capture, the cover with the frozen picture under the scrim, and
-    // `region` dragged out and shown untouched.
-    void captureRegion(const QImage &frozen, const QRect &region)
-    {
-        const QRect output = outputRect(kOutput);
-        ASSERT_NO_FATAL_FAILURE(clickCapture());
-        ASSERT_TRUE(waitUntil([] {
-            const auto cover = swayWindow("pictarra", "Pictarra");
-            return cover && cover->fullScreen && cover->visible;
-        })) << "no cover";
-        EXPECT_EQ(swayWindow("pictarra", "Pictarra")->rect, output);
-        const QRegion dimmed = QRegion(QRect(QPoint(), output.size())) - hintArea(output.size());
-        const bool coverShown = waitUntil([&] {
-            const QImage shown = grimOutput(kOutput);
-            for (const QRect &r : dimmed)
-                for (int y = r.top(); y <= r.bottom(); y += 7)
-                    for (int x = r.left(); x <= r.right(); x += 5)
-                        if (!near(shown.pixel(x, y), dimmedPixel(frozen.pixel(x, y))))
-                            return false;
-            return true;
-        });
-        ASSERT_TRUE(coverShown) << "the cover does not show the frozen picture";
-        ASSERT_TRUE(pointerDrag(region.topLeft(), region.bottomRight() + QPoint(1, 1)));
-        ASSERT_TRUE(waitUntil([&] {
-            const QRect inside = untouchedInside(region);
-            return grimOutput(kOutput).copy(inside) == frozen.copy(inside);
-        })) << "the region does not show the frozen pixels";
-    }
-
-    QPoint barButton(const QRect &region, app::ToolbarEntry entry) const
-    {
-        const QSizeF screen(outputRect(kOutput).size());
-        const app::ToolbarPlacement placement =
-            app::placeToolbar(QRectF(region), screen, app::ToolbarPanel::none, false);
-        return (placement.bar.topLeft() + QPointF(24, *app::toolbarRowTop(entry, false) + 19))
-            .toPoint();
-    }
-
-    bool waitUntilCoverShown()
-    {
-        return waitUntil([] {
-            const auto cover = swayWindow("pictarra", "Pictarra");
-            return cover && cover->fullScreen && cover->visible;
-        });
-    }
-
-    bool waitUntilCoverCloses()
-    {
-        return waitUntil([] {
-            const auto w = swayWindow("pictarra", "Pictarra");
-            return !w || !w->visible;
-        });
-    }
-
-    std::unique_ptr<ChildProcess> app;
-};
-
-} // namespace
-
 TEST_F(WaylandProgram, EachCaptureCopiesTheRegionsPixelsExactly)
 {
     const QRect output = outputRect(kOutput);
     ASSERT_TRUE(setBackground(kOutput, noisePicture(output.size(), 11)));
-    ASSERT_TRUE(
-        waitUntil([&] { return grimOutput(kOutput).pixel(5, 5) != qRgb(0x33, 0x66, 0x99); }));
     const QImage frozen = grimOutput(kOutput);
     ASSERT_NO_FATAL_FAILURE(start());
 

@@ -1,6 +1,7 @@
 #include "tests/e2e/wayland/wayland_desktop.h"
 
 #include "tests/e2e/support/process.h"
+#include "tests/e2e/support/wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ void collect(const QJsonObject &node, const QString &output, std::vector<SwayWin
                         QRect(r.value("x").toInt(), r.value("y").toInt(), r.value("width").toInt(),
                               r.value("height").toInt()),
                         node.value("fullscreen_mode").toInt() != 0, node.value("visible").toBool(),
-                        here });
+                        here, node.value("focused").toBool() });
     }
     for (const char *key : { "nodes", "floating_nodes" })
         for (const QJsonValue &child : node.value(key).toArray())
@@ -56,6 +57,15 @@ bool runPointer(const QStringList &arguments)
     pointer.start(helperPath("wayland_pointer"), arguments);
     return pointer.waitForFinished(15000) && pointer.exitStatus() == QProcess::NormalExit &&
         pointer.exitCode() == 0;
+}
+
+// wtype sends its own keymap first each time: a moment for the window to take it.
+bool runWtype(QStringList arguments)
+{
+    QProcess wtype;
+    wtype.start("wtype", QStringList { "-s", "200" } + arguments);
+    return wtype.waitForFinished(15000) && wtype.exitStatus() == QProcess::NormalExit &&
+        wtype.exitCode() == 0;
 }
 
 } // namespace
@@ -113,7 +123,16 @@ bool setBackground(const QString &output, const QImage &picture)
     const QString path = QDir(QDir::tempPath()).filePath(output + "-background.png");
     if (!picture.save(path, "PNG"))
         return false;
-    return !runTool("swaymsg", { "output", output, "bg", path, "stretch" }).isNull();
+    if (runTool("swaymsg", { "output", output, "bg", path, "stretch" }).isNull())
+        return false;
+    // A new background program draws it a moment later, and the output may show neither the old
+    // background nor the new one in between.
+    const QPoint far(picture.width() - 5, picture.height() - 5);
+    return waitUntil([&] {
+        const QImage shown = grimOutput(output);
+        return shown.size() == picture.size() && shown.pixel(5, 5) == picture.pixel(5, 5) &&
+            shown.pixel(far) == picture.pixel(far);
+    });
 }
 
 bool pointerClick(QPoint at)
@@ -127,11 +146,15 @@ bool pointerDrag(QPoint from, QPoint to)
                         QString::number(to.x()), QString::number(to.y()) });
 }
 
-bool pressKey(const QString &key)
+bool pressKey(const QString &key, const QString &modifier)
 {
-    QProcess wtype;
-    wtype.start("wtype", { "-s", "200", "-k", key });
-    return wtype.waitForFinished(15000) && wtype.exitCode() == 0;
+    return modifier.isEmpty() ? runWtype({ "-k", key })
+                              : runWtype({ "-M", modifier, "-k", key, "-m", modifier });
+}
+
+bool typeText(const QString &text)
+{
+    return runWtype({ text });
 }
 
 QImage noisePicture(QSize size, quint32 seed)

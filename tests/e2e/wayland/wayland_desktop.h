@@ -22,6 +22,7 @@ struct SwayWindow
     bool fullScreen = false;
     bool visible = false;
     QString output;
+    bool focused = false;
 };
 
 std::vector<SwayWindow> swayWindows();
@@ -33,14 +34,18 @@ QRect outputRect(const QString &name);
 QByteArray runTool(const QString &program, const QStringList &arguments, int timeoutMs = 15000);
 
 QImage grimOutput(const QString &output);
-// Shows `picture` as the output's background, stretched to it.
+// Shows `picture` (of the output's physical size) as the output's background; true once the
+// output shows it.
 bool setBackground(const QString &output, const QImage &picture);
 
 // Clicks and drags in layout coordinates with a virtual pointer.
 bool pointerClick(QPoint at);
 bool pointerDrag(QPoint from, QPoint to);
-// Presses a key on the focused window (wtype's key names).
-bool pressKey(const QString &key);
+// Presses a key on the focused window (wtype's key names), with `modifier` held if one is given
+// (wtype's: ctrl, shift, alt, logo).
+bool pressKey(const QString &key, const QString &modifier = {});
+// Types `text` into the focused window.
+bool typeText(const QString &text);
 
 QImage noisePicture(QSize size, quint32 seed);
 

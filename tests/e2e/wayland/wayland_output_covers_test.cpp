@@ -5,6 +5,10 @@
 #include "tests/e2e/support/process.h"
 #include "tests/e2e/support/wait.h"
 #include "tests/e2e/wayland/wayland_desktop.h"
+#include "tests/e2e/wayland/wayland_program.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +130,41 @@ protected:
         }
     }
 
+    // With the covers open: `region` (logical, on the second output) dragged out there, and the
+    // editor there alone, showing the region's frozen pixels.
+    void dragOnSecondOutput(const QRect &region)
+    {
+        const QRect output = outputRect(kOutputs[1]);
+        ASSERT_EQ(output.size(), QSize(640, 360)) << "the second output is not at scale 2";
+        ASSERT_TRUE(pointerDrag(output.topLeft() + region.topLeft(),
+                                output.topLeft() + region.bottomRight() + QPoint(1, 1)));
+        // The editor on the second output; the first output's cover is gone.
+        ASSERT_TRUE(waitUntil([&] {
+            const std::vector<SwayWindow> covers = fullScreenCovers();
+            return covers.size() == 1 && covers.front().output == kOutputs[1] &&
+                covers.front().rect == output;
+        })) << "no editor on the second output alone";
+        // The glow inside the region is measured in logical pixels.
+        const QRect untouched = untouchedInside(region);
+        const QRect inside(untouched.topLeft() * 2, untouched.size() * 2);
+        ASSERT_TRUE(waitUntil([&] {
+            return grimOutput(kOutputs[1]).copy(inside) == frozen[1].copy(inside);
+        })) << "the region does not show the frozen pixels";
+    }
+
+    // Where the editor bar's button for `entry` is, in layout coordinates.
+    static QPoint barButtonOnSecondOutput(const QRect &region, app::ToolbarEntry entry)
+    {
+        const QRect output = outputRect(kOutputs[1]);
+        const app::ToolbarPlacement placement = app::placeToolbar(
+            QRectF(region), QSizeF(output.size()), app::ToolbarPanel::none, false);
+        // A monitor this low gets the bar in columns.
+        const std::optional<QPointF> row = placement.layout.rowTopLeft(entry);
+        if (!row)
+            return QPoint(-1, -1);
+        return output.topLeft() + (placement.bar.topLeft() + *row + QPointF(24, 19)).toPoint();
+    }
+
     std::vector<QImage> frozen; // each output as grim saw it, physical pixels
     std::unique_ptr<ChildProcess> app;
 };
@@ -135,25 +174,9 @@ protected:
 TEST_F(WaylandTwoOutputsCovers, ADragOnTheSecondOutputCopiesItsPhysicalPixels)
 {
     ASSERT_NO_FATAL_FAILURE(openCovers());
-
-    const QRect output = outputRect(kOutputs[1]);
-    ASSERT_EQ(output.size(), QSize(640, 360)) << "the second output is not at scale 2";
     const QRect region(100, 80, 301, 203); // logical, on the second output
-    ASSERT_TRUE(pointerDrag(output.topLeft() + region.topLeft(),
-                            output.topLeft() + region.bottomRight() + QPoint(1, 1)));
-    // The editor on the second output; the first output's cover is gone.
-    ASSERT_TRUE(waitUntil([&] {
-        const std::vector<SwayWindow> covers = fullScreenCovers();
-        return covers.size() == 1 && covers.front().output == kOutputs[1] &&
-            covers.front().rect == output;
-    })) << "no editor on the second output alone";
-    const QRect physical(region.topLeft() * 2, region.size() * 2);
-    // The glow inside the region is measured in logical pixels.
-    const QRect untouched = untouchedInside(region);
-    const QRect inside(untouched.topLeft() * 2, untouched.size() * 2);
-    ASSERT_TRUE(waitUntil([&] {
-        return grimOutput(kOutputs[1]).copy(inside) == frozen[1].copy(inside);
-    })) << "the region does not show the frozen pixels";
+    ASSERT_NO_FATAL_FAILURE(dragOnSecondOutput(region));
+    const QRect output = outputRect(kOutputs[1]);
     const app::ToolbarPlacement placement =
         app::placeToolbar(QRectF(region), QSizeF(output.size()), app::ToolbarPanel::none, false);
     // Around the region the editor shows the whole frozen monitor dimmed, as the cover did,
@@ -166,11 +189,7 @@ TEST_F(WaylandTwoOutputsCovers, ADragOnTheSecondOutputCopiesItsPhysicalPixels)
         return !wrong;
     })) << "the editor's surround differs from the frozen picture at (" << wrong->x() << ", "
         << wrong->y() << ")";
-    // A monitor this low gets the bar in columns.
-    const std::optional<QPointF> row = placement.layout.rowTopLeft(app::ToolbarEntry::copy);
-    ASSERT_TRUE(row);
-    const QPoint copy = (placement.bar.topLeft() + *row + QPointF(24, 19)).toPoint();
-    ASSERT_TRUE(pointerClick(output.topLeft() + copy));
+    ASSERT_TRUE(pointerClick(barButtonOnSecondOutput(region, app::ToolbarEntry::copy)));
     ASSERT_TRUE(waitUntil([] { return fullScreenCovers().empty(); }))
         << "the editor did not close after Copy";
     QImage copied;
@@ -178,9 +197,30 @@ TEST_F(WaylandTwoOutputsCovers, ADragOnTheSecondOutputCopiesItsPhysicalPixels)
         copied = QImage::fromData(runTool("wl-paste", { "-n", "-t", "image/png" }), "PNG");
         return !copied.isNull();
     }));
+    const QRect physical(region.topLeft() * 2, region.size() * 2);
     EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), frozen[1].copy(physical));
     EXPECT_TRUE(app->isRunning());
     EXPECT_EQ(app->errorOutput().toStdString(), "");
+}
+
+// The save dialog opens over the editor on the output of scale 2 and takes the keyboard there;
+// the file has the region's physical pixels.
+TEST_F(WaylandTwoOutputsCovers, SaveOnTheSecondOutputWritesItsPhysicalPixels)
+{
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    ASSERT_NO_FATAL_FAILURE(openCovers());
+    const QRect region(37, 21, 250, 171);
+    ASSERT_NO_FATAL_FAILURE(dragOnSecondOutput(region));
+    ASSERT_TRUE(pointerClick(barButtonOnSecondOutput(region, app::ToolbarEntry::save)));
+    const QString path = files.filePath(QStringLiteral("second.png"));
+    ASSERT_TRUE(answerSaveDialog(path));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(path); })) << "nothing written";
+    ASSERT_TRUE(waitUntil([] { return fullScreenCovers().empty(); }))
+        << "the editor did not close after Save";
+    const QRect physical(region.topLeft() * 2, region.size() * 2);
+    EXPECT_EQ(QImage(path, "PNG").convertToFormat(QImage::Format_RGB32), frozen[1].copy(physical));
+    EXPECT_TRUE(app->isRunning());
 }
 
 TEST_F(WaylandTwoOutputsCovers, EscOnTheFirstOutputClosesBoth)

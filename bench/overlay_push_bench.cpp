@@ -3,7 +3,8 @@
 // event loop, decoded on the far side) until the recorder's answer is back. 20 annotations of
 // every kind drawn while recording (pen strokes, highlighter, arrows, rectangles, text) over a
 // 1920x1080 region, at scale 1 and 2 (the latter capped to 2560 px wide). Rendering and sending
-// are also timed alone to show where the time goes. Goal: the push ≤ 8 ms median at scale 1.
+// are also timed alone to show where the time goes, and the push the recording screen makes while
+// a stroke is drawn (the marks' picture kept). Goal: the push ≤ 8 ms median at scale 1.
 // The picture that arrives is checked once before timing.
 //
 //   build/bin/overlay_push_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
@@ -138,6 +139,24 @@ void BM_OverlayPush(benchmark::State &state)
         push(service, renderOverlay(annotations, std::nullopt, kRegion, scaleOf(state)));
 }
 
+// What the recording screen pushes while a stroke is being drawn over 20 marks: the marks'
+// picture is kept from one push to the next and only the stroke in progress is drawn anew.
+void BM_OverlayPushWhileDrawing(benchmark::State &state)
+{
+    FakeRecorderEnd end;
+    RecorderService service(end.messenger);
+    const AnnotationList annotations = twentyAnnotations();
+    OverlayRenderer renderer;
+    double length = 200;
+    for (auto _ : state) {
+        // The stroke grows with every push, as the pointer moves on.
+        length = length >= 600 ? 200 : length + 8;
+        const Annotation inProgress =
+            FreehandAnnotation { 0xFF1FB04A, 4, stroke(QPointF(200, 300), length, 40), false };
+        push(service, renderer.render(annotations, inProgress, kRegion, scaleOf(state)));
+    }
+}
+
 void scales(benchmark::internal::Benchmark *b)
 {
     b->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -146,6 +165,7 @@ void scales(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_RenderOverlay)->Apply(scales);
 BENCHMARK(BM_SendOverlay)->Apply(scales);
 BENCHMARK(BM_OverlayPush)->Apply(scales);
+BENCHMARK(BM_OverlayPushWhileDrawing)->Apply(scales);
 
 // What reaches the recorder: a picture of the region's size with the marks in it (a rectangle's
 // edge, a highlighter at its own strength) and the desktop left clear between them.

@@ -184,17 +184,22 @@ void FramewellHomeState::showCoverOn(const plugins::ScreenRect &rect)
     // rather than on the monitor it was last on.
     m_fields.overlayPrewarmed = false;
     windowManager().setSkipTaskbar(false);
-    windowManager().setTitleBarStyle(plugins::TitleBarStyle::hidden, false);
-    m_fields.coverMonitor = windowManager().monitorGeometry(CaptureService::grabArea(rect));
-    windowManager().setCoverMonitor(*m_fields.coverMonitor);
-    coverScreen();
-    m_fields.coverRect = rect;
+    makeCoverOf(rect);
     showWindow();
     windowManager().focus();
     // The monitor may have another scale than the one the window was last shown on.
     if (!m_scaleRepaint)
         m_scaleRepaint = new RepaintOnScaleChange(this);
     m_scaleRepaint->watch();
+}
+
+void FramewellHomeState::makeCoverOf(const plugins::ScreenRect &rect)
+{
+    windowManager().setTitleBarStyle(plugins::TitleBarStyle::hidden, false);
+    m_fields.coverMonitor = windowManager().monitorGeometry(CaptureService::grabArea(rect));
+    windowManager().setCoverMonitor(*m_fields.coverMonitor);
+    coverScreen();
+    m_fields.coverRect = rect;
 }
 
 void FramewellHomeState::closeOutputCovers()
@@ -259,11 +264,7 @@ void FramewellHomeState::prepareFirstCapture()
     const std::optional<plugins::ScreenRect> rect = m_deps.captureService->monitorRectAtCursor();
     if (!rect)
         return;
-    windowManager().setTitleBarStyle(plugins::TitleBarStyle::hidden, false);
-    m_fields.coverMonitor = windowManager().monitorGeometry(CaptureService::grabArea(*rect));
-    windowManager().setCoverMonitor(*m_fields.coverMonitor);
-    coverScreen();
-    m_fields.coverRect = rect;
+    makeCoverOf(*rect);
     m_fields.overlayPrewarmed = true;
 }
 

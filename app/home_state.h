@@ -201,6 +201,8 @@ private:
     void showCover(const std::optional<plugins::ScreenRect> &rect);
     // Shows the hidden window as the cover over the monitor `rect`, put there before it shows.
     void showCoverOn(const plugins::ScreenRect &rect);
+    // Makes the window, shown or not, the full-screen cover of the monitor `rect`.
+    void makeCoverOf(const plugins::ScreenRect &rect);
     // Every monitor frozen at once, for the user to press on the one to capture on.
     void openOutputCovers(std::vector<FrozenMonitor> frozen);
     // The monitor `index` was pressed on: the editor opens there; the other covers close.
